@@ -1,0 +1,134 @@
+#pragma once
+// GameSettings: the game's tuning asset (colours, layers, difficulty rows, ground types, AI tuning pairs, rewards).
+// One instance, loaded from the resources ("ScriptableObjects/GameSettings") on first use of GameSettings::I().
+//
+// Asset references (physics materials, sound clips, textures, templates) are kept as resource paths; the
+// readers load them by path (Resources::Load), and a physics material is identified by its path.
+#include "platform/math/Math.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace engine { class PhysicMaterial; }
+
+class GameSettings {
+public:
+    // ---- enumerations shared with the car data and the match code ---------------------------------------------
+    enum class BehaviorType { Simulator = 0, Racing = 1, SemiArcade = 2, Drift = 3, Fun = 4, Custom = 5 };
+    enum class CarType { SubCompact = 0, Compact = 1, Coupe = 2, Heavy = 3, Sport = 4, Race = 5, Special = 6 };
+    enum class EngineType { Front = 0, Mid = 1, Rear = 2 };
+    enum class BaseRating { C = 0, B = 1, A = 2, S = 3 };
+    enum class TrailerType { Default = 0, Truck = 1 };
+    enum class Reward { Cash = 0, Token = 1, Car = 2, Course = 3, Color = 4 };
+    enum class UnitsSpeed { KMH = 0, MPH = 1 };
+
+    // ---- records ----------------------------------------------------------------------------------------------
+    struct RankReward {
+        int rank = 0;
+        Reward reward = Reward::Cash;
+    };
+    struct RaceGroup {
+        std::vector<int> cars;  // car ids (catalogue positions)
+    };
+    struct DifficultySetting {
+        int opponents = 0;
+        engine::Vector3 rewards;  // x, y, z: rewards for places 1, 2 and 3
+    };
+    struct GroundType {
+        std::string physicsMaterial;  // resource path of the physics material; empty = none
+        float forwardStiffness = 1.0f;
+        float sidewaysStiffness = 1.0f;
+        float slip = 0.0f;
+        float damp = 0.0f;
+        int skidParticlesIndex = 0;
+        std::string wheelSound;  // sound clip path
+        std::string skidSound;   // sound clip path
+        bool skidmarks = false;
+        std::vector<engine::Vector2> uvCoordinates;
+    };
+
+    // ---- physics layers and deformation constants -------------------------------------------------------------
+    static constexpr int layerCarPart = 11;
+    static constexpr int layerCar = 12;
+    static constexpr int layerWheelCollider = 13;
+    static constexpr int layerCarDestroyed = 16;
+    static constexpr int layerNoDamage = 18;
+    static constexpr float DEFORMATIONSTRENGTH = 0.00001f;
+    static constexpr float DEFORMATIONMAX = 0.025f;
+    static constexpr bool overrideFixedTimeStep = true;
+    static constexpr float fixedTimeStep = 0.02f;
+    static constexpr float maxAngularVelocity = 8.0f;
+
+    // ---- AI tuning pairs: value at skill 0 (x) and at skill 1 (y), linear in between ---------------------------
+    static engine::Vector2 sensAcc;
+    static engine::Vector2 sensBrake;
+    static engine::Vector2 boostCooldown;
+    static engine::Vector2 boostDuration;
+    static engine::Vector2 boostProbability;
+    static engine::Vector2 sensSteer;
+    static engine::Vector2 sensAvoid;
+    static engine::Vector2 accWander;
+    static engine::Vector2 distWander;
+    static engine::Vector2 rateWander;
+    static engine::Vector2 cautionSpeed;
+    static engine::Vector2 cautionAngle;
+
+    static BehaviorType behaviorType;  // SemiArcade: the handling preset applied to every car
+    static UnitsSpeed speedUnit;       // refreshed from the save key "SpeedUnit"
+    static bool useTelemetry;
+
+    // ---- instance fields (editor data), in declaration order --------------------------------------------------
+    engine::Color localPlayer;
+    engine::Color colorOrange;
+    engine::Color colorTextBlack;
+    bool trailerMode = false;
+    std::vector<RankReward> rankRewards;
+    int avoidanceLayers = 0;  // layer mask
+    int groundLayers = 0;     // layer mask
+    engine::AnimationCurve rbCurve;
+    std::vector<RaceGroup> racingCarGroups;
+    std::vector<DifficultySetting> difficulties;
+    int lapsMin = 1;
+    int lapsMax = 10;
+    std::string materialDestroyed;  // physics material path
+    int skidParticlesIndexDefault = 0;
+    std::vector<GroundType> groundTypes;
+    std::string carGlassLightsOn;   // texture path
+    std::string carGlassLightsOff;  // texture path
+    std::string prefabTrailer;      // template path
+
+    // ---- access -------------------------------------------------------------------------------------------------
+    // The instance, loaded from "ScriptableObjects/GameSettings" on first use (never none: a missing or broken
+    // asset gives a default-constructed instance and a logged error).
+    static GameSettings* I();
+    static void InitializeFromDefault();  // I()->Init()
+    void Init();                          // UpdateSpeedUnit()
+    static void UpdateSpeedUnit();
+
+    // Trailer mode is on only when the asset enables it, in single player, in an ordinary (non-campaign) match.
+    bool TrailerMode() const;
+
+    // Position of the first group holding the car; 0 when none does.
+    int GetCarGroup(int carId) const;
+    // Base reward of a demolition match for places 1..3 (0 for any other place).
+    int GetRewardDemo(int place) const;
+    // Base reward of a race for places 1..3 with the given number of laps (0 for any other place).
+    int GetRewardRace(int place, int laps) const;
+    static int GetPlayerLevelNextLevelXP(int level) { return level * 100 + 100; }
+
+    // The ground type of a physics material (by its resource path); ground type 0 when the material is none or
+    // not listed. With no ground types at all, a built-in default ground.
+    const GroundType& GetGroundType(const std::string& materialPath);
+    const GroundType& GetGroundType(const engine::PhysicMaterial* material);
+
+    // Resource path of a random trailer template of the type ("Assets/Prefabs/Trailers/<type>/<variant>").
+    static std::string GetRandomTrailerPath(TrailerType type);
+
+    // Tests: forget the loaded instance.
+    static void ResetForTests();
+
+private:
+    std::map<std::string, int> groundProperties_;  // material path -> position in groundTypes, built on first use
+    bool groundPropertiesBuilt_ = false;
+};
