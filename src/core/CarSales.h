@@ -1,0 +1,66 @@
+#pragma once
+// The car-sale list: a small table of sale prices (car catalogue index -> price in game money) downloaded at
+// start-up from the maker's notice server ("m/wrk/s.xml" under the server's base address), kept in
+// Utility::carSales. The garage shows and charges GetCarPrice.
+//
+// The notice is outside input. Entries whose price is negative or not a decimal integer, and entries for a car
+// index outside the catalogue, are ignored; when an index comes a second time the first price stands and the
+// reading ends there (the entries before it stay). A failed download or an unreadable document applies nothing:
+// the table stays empty and the reason is logged.
+#include "platform/io/Http.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class CarSales {
+public:
+    static constexpr const char* NoticePath = "m/wrk/s.xml";
+    static constexpr const char* ServerUrlVariable = "WRECKLUND_SERVER_URL";
+    static constexpr std::size_t MaxDocumentBytes = 64 * 1024;
+    static constexpr long TimeoutMs = 10000;
+
+    // The notice server's base address: WRECKLUND_SERVER_URL when set and not empty, else the build's default.
+    static std::string ServerBaseUrl();
+    static std::string NoticeUrl();  // base + "m/wrk/s.xml" (exactly one slash between them)
+
+    // Result of reading one notice document.
+    struct ParseResult {
+        bool ok = false;            // the document was read (entries may still have been skipped)
+        std::string error;          // why not, when !ok
+        std::map<int, int> prices;  // index -> price
+        int skipped = 0;            // entries ignored (bad index or price)
+        bool stoppedAtDuplicate = false;
+    };
+    // Reads a notice document. carCount is the catalogue size (indices 0..carCount-1 are accepted).
+    static ParseResult Parse(const std::string& document, int carCount);
+
+    // The download of one notice: started, then polled on the main thread until done, when the table is filled.
+    class Download {
+    public:
+        explicit Download(std::string url);
+        // True once finished (then applied() tells whether a table was taken).
+        bool Poll();
+        bool done() const { return done_; }
+        bool applied() const { return applied_; }
+        const std::string& error() const { return error_; }
+        std::shared_ptr<engine::HttpRequest> request() const { return request_; }
+
+    private:
+        std::shared_ptr<engine::HttpRequest> request_;
+        bool done_ = false;
+        bool applied_ = false;
+        std::string error_;
+    };
+    // Empties the table and starts the download of the notice (the app root's first frame). The app root awaits
+    // the returned download in a coroutine (WaitUntil([d] { return d->Poll(); })).
+    static std::shared_ptr<Download> StartDownload();
+    static std::shared_ptr<Download> StartDownload(const std::string& url);
+
+    // The sale table (Utility::carSales).
+    static std::map<int, int>& Table();
+    // True when the table holds the index and that price is below the car's CarData::costUnlock.
+    static bool IsCarOnSale(int index);
+    // The sale price when on sale, else CarData::costUnlock (0 for an index outside the catalogue).
+    static int GetCarPrice(int index);
+};
