@@ -1,0 +1,146 @@
+#include "platform/io/Paths.h"
+
+#include "platform/io/Log.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+#ifndef WRK_DEFAULT_ASSETS_DIR
+#define WRK_DEFAULT_ASSETS_DIR "assets"
+#endif
+
+namespace engine {
+namespace {
+
+struct State {
+    std::mutex mutex;
+    Paths::Overrides programmatic;
+    Paths::Overrides commandLine;
+};
+
+State& GetState() {
+    static State state;
+    return state;
+}
+
+std::string StripTrailingSeparators(std::string p) {
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    return p;
+}
+
+std::optional<std::string> Env(const char* name) {
+    const char* v = std::getenv(name);
+    if (v == nullptr || *v == '\0') return std::nullopt;
+    return std::string(v);
+}
+
+std::string HomeDir() {
+    if (auto home = Env("HOME")) return *home;
+    if (const passwd* pw = getpwuid(getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
+    return "/tmp";
+}
+
+// XDG base folders must be absolute; a relative value is ignored, as the XDG rules say.
+std::string XdgBase(const char* var, const char* fallbackBelowHome) {
+    if (auto v = Env(var); v && !v->empty() && (*v)[0] == '/') return StripTrailingSeparators(*v);
+    return Paths::Join(HomeDir(), fallbackBelowHome);
+}
+
+enum class Root { Data, Config, Assets };
+
+std::optional<std::string> Overridden(Root root) {
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    auto pick = [root](const Paths::Overrides& o) -> const std::optional<std::string>& {
+        return root == Root::Data ? o.dataDir : root == Root::Config ? o.configDir : o.assetsDir;
+    };
+    if (const auto& v = pick(s.programmatic)) return StripTrailingSeparators(*v);
+    if (const auto& v = pick(s.commandLine)) return StripTrailingSeparators(*v);
+    const char* var = root == Root::Data ? "WRECKLUND_DATA_DIR"
+                      : root == Root::Config ? "WRECKLUND_CONFIG_DIR"
+                                             : "WRECKLUND_ASSETS_DIR";
+    if (auto v = Env(var)) return StripTrailingSeparators(*v);
+    return std::nullopt;
+}
+
+}  // namespace
+
+bool Paths::EnsureDirectory(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::create_directories(path, ec);
+    if (std::filesystem::is_directory(path, ec)) return true;
+    Log::Warningf("Paths: cannot create the folder {}", path);
+    return false;
+}
+
+std::string Paths::PersistentDataPath() {
+    std::string p = Overridden(Root::Data).value_or(Join(XdgBase("XDG_DATA_HOME", ".local/share"), "wrecklund/files"));
+    EnsureDirectory(p);
+    return p;
+}
+
+std::string Paths::ConfigPath() {
+    std::string p = Overridden(Root::Config).value_or(Join(XdgBase("XDG_CONFIG_HOME", ".config"), "wrecklund"));
+    EnsureDirectory(p);
+    return p;
+}
+
+std::string Paths::AssetsPath() {
+    return Overridden(Root::Assets).value_or(StripTrailingSeparators(WRK_DEFAULT_ASSETS_DIR));
+}
+
+std::string Paths::StreamingAssetsPath() { return Join(AssetsPath(), "streaming"); }
+
+std::string Paths::ResourcesPath() { return Join(AssetsPath(), "resources"); }
+
+std::string Paths::Join(std::string_view a, std::string_view b) {
+    if (a.empty()) return std::string(b);
+    if (b.empty()) return std::string(a);
+    if (b.front() == '/') return std::string(b);
+    std::string out(a);
+    if (out.back() != '/') out.push_back('/');
+    out.append(b);
+    return out;
+}
+
+void Paths::ApplyCommandLine(int argc, const char* const* argv) {
+    Overrides found;
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == nullptr) continue;
+        std::string_view arg = argv[i];
+        for (auto [name, field] : {std::pair{std::string_view("--data-dir"), &Overrides::dataDir},
+                                   std::pair{std::string_view("--config-dir"), &Overrides::configDir},
+                                   std::pair{std::string_view("--assets-dir"), &Overrides::assetsDir}}) {
+            if (arg == name && i + 1 < argc && argv[i + 1] != nullptr) {
+                found.*field = std::string(argv[++i]);
+            } else if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
+                found.*field = std::string(arg.substr(name.size() + 1));
+            }
+        }
+    }
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    if (found.dataDir) s.commandLine.dataDir = found.dataDir;
+    if (found.configDir) s.commandLine.configDir = found.configDir;
+    if (found.assetsDir) s.commandLine.assetsDir = found.assetsDir;
+}
+
+void Paths::SetOverrides(const Overrides& overrides) {
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    s.programmatic = overrides;
+}
+
+void Paths::ClearOverrides() {
+    State& s = GetState();
+    std::lock_guard lock(s.mutex);
+    s.programmatic = {};
+    s.commandLine = {};
+}
+
+}  // namespace engine
