@@ -193,14 +193,21 @@ inline void Quaternion::ToAngleAxis(float& angleDegrees, Vector3& axis) const {
 inline Quaternion Quaternion::FromToRotation(const Vector3& from, const Vector3& to) {
     Vector3 a = from.normalized(), b = to.normalized();
     if (a.sqrMagnitude() == 0.0f || b.sqrMagnitude() == 0.0f) return identity();
-    float d = Vector3::Dot(a, b);
-    if (d < -1.0f + 1e-6f) {
+    // Axis and angle from the cross and dot products in double: accurate also for nearly opposite directions.
+    double cx = double(a.y) * b.z - double(a.z) * b.y;
+    double cy = double(a.z) * b.x - double(a.x) * b.z;
+    double cz = double(a.x) * b.y - double(a.y) * b.x;
+    double d = double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
+    double cm = std::sqrt(cx * cx + cy * cy + cz * cz);
+    if (cm < 1e-9) {
+        if (d > 0.0) return identity();
         // Opposite directions: half a turn about any perpendicular axis.
         Vector3 axis = detail::AnyPerpendicular(a);
         return {axis.x, axis.y, axis.z, 0.0f};
     }
-    Vector3 c = Vector3::Cross(a, b);
-    return Normalize({c.x, c.y, c.z, 1.0f + d});
+    double half = 0.5 * std::atan2(cm, d);
+    double s = std::sin(half) / cm;
+    return {float(cx * s), float(cy * s), float(cz * s), float(std::cos(half))};
 }
 
 inline Quaternion Quaternion::LookRotation(const Vector3& forward, const Vector3& upwards) {
