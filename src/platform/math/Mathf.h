@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <type_traits>
 
@@ -66,9 +67,26 @@ struct Mathf {
         return static_cast<C>(a) > static_cast<C>(b) ? static_cast<C>(a) : static_cast<C>(b);
     }
 
+    // Smallest / largest of several values; 0 for an empty list.
+    static constexpr float Min(std::initializer_list<float> values) {
+        if (values.size() == 0) return 0.0f;
+        float r = *values.begin();
+        for (float v : values) r = v < r ? v : r;
+        return r;
+    }
+    static constexpr float Max(std::initializer_list<float> values) {
+        if (values.size() == 0) return 0.0f;
+        float r = *values.begin();
+        for (float v : values) r = v > r ? v : r;
+        return r;
+    }
+
     // --- elementary functions (float) -----------------------------------------------------------------------
-    static float Abs(float f) { return std::fabs(f); }
-    static int Abs(int i) { return i < 0 ? -i : i; }
+    template <class T, class = std::enable_if_t<std::is_arithmetic_v<T>>>
+    static T Abs(T v) {
+        if constexpr (std::is_floating_point_v<T>) return std::fabs(v);
+        else return v < T(0) ? T(-v) : v;
+    }
     static float Sqrt(float f) { return std::sqrt(f); }
     static float Sin(float f) { return std::sin(f); }
     static float Cos(float f) { return std::cos(f); }

@@ -62,6 +62,11 @@ TEST(Mathf, ClampTestsLowBoundFirst) {
     EXPECT_EQ(Mathf::Clamp01(1.5f), 1.0f);
     EXPECT_EQ(Mathf::Clamp01(-0.5f), 0.0f);
     EXPECT_EQ(Mathf::Clamp01(0.25f), 0.25f);
+    EXPECT_EQ(Mathf::Max({3, -1, 7, 2}), 7.0f);
+    EXPECT_EQ(Mathf::Min({3, -1, 7, 2}), -1.0f);
+    EXPECT_EQ(Mathf::Max(2, 3.5f), 3.5f);
+    EXPECT_EQ(Mathf::Abs(-2.5), 2.5);
+    EXPECT_EQ(Mathf::Abs(-3), 3);
 }
 
 TEST(Mathf, InterpolationHelpers) {

@@ -144,3 +144,33 @@ TEST(Vector4, BasicsAndConversions) {
     EXPECT_TRUE(Near(static_cast<Vector3>(h), {1, 2, 3}));
     EXPECT_TRUE(Near(Vector4::Lerp({0, 0, 0, 0}, {2, 4, 6, 8}, 0.5f), {1, 2, 3, 4}));
 }
+
+TEST(Rect, EdgesContainsAndOverlaps) {
+    Rect r(10, 20, 100, 50);
+    EXPECT_EQ(r.xMax(), 110.0f);
+    EXPECT_EQ(r.yMax(), 70.0f);
+    EXPECT_EQ(r.center(), Vector2(60, 45));
+    struct Case {
+        Vector2 p;
+        bool inside;
+    };
+    const std::vector<Case> cases = {
+        {{60, 45}, true}, {{10, 20}, true} /* minimum corner inside */, {{110, 45}, false} /* maximum edge outside */,
+        {{60, 70}, false}, {{9.9f, 45}, false}, {{200, 200}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(r.Contains(c.p), c.inside) << c.p;
+    // A rectangle with negative size covers the same area as its normalised form.
+    Rect flipped(110, 70, -100, -50);
+    EXPECT_EQ(flipped.xMin(), 10.0f);
+    EXPECT_TRUE(flipped.Contains({60, 45}));
+    EXPECT_TRUE(r.Overlaps(Rect(100, 60, 50, 50)));
+    EXPECT_FALSE(r.Overlaps(Rect(110, 20, 5, 5)));  // touching only
+    EXPECT_EQ(Rect::MinMaxRect(1, 2, 4, 6), Rect(1, 2, 3, 4));
+}
+
+TEST(Ray, DirectionIsUnitAndPointsAlongIt) {
+    Ray ray({1, 2, 3}, {0, 0, 10});
+    EXPECT_TRUE(Near(ray.direction, Vector3::forward()));
+    EXPECT_TRUE(Near(ray.GetPoint(5), {1, 2, 8}));
+    EXPECT_TRUE(Near(Ray({0, 0, 0}, Vector3::zero()).direction, Vector3::forward()));
+}
