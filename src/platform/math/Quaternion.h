@@ -130,8 +130,8 @@ struct Quaternion {
         float tz = 2.0f * (x * v.y - y * v.x);
         return {v.x + w * tx + (y * tz - z * ty), v.y + w * ty + (z * tx - x * tz), v.z + w * tz + (x * ty - y * tx)};
     }
-    // Same rotation (q and -q rotate alike), within float noise.
-    bool operator==(const Quaternion& o) const { return Dot(*this, o) > 1.0f - 1e-6f; }
+    // Same rotation within about 0.16 degrees (q and -q count as equal: they rotate alike).
+    bool operator==(const Quaternion& o) const { return std::fabs(Dot(*this, o)) > 1.0f - 1e-6f; }
     bool operator!=(const Quaternion& o) const { return !(*this == o); }
 };
 

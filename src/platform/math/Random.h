@@ -34,7 +34,7 @@ public:
     void Seed(std::uint64_t seed);
     std::uint32_t NextUInt();
     // Uniform in [0, 1] (23-bit resolution, both ends reachable).
-    float NextFloatInclusive() { return float(NextUInt() >> 9) * (1.0f / 8388607.0f); }
+    float NextFloatInclusive() { return float(double(NextUInt() >> 9) / 8388607.0); }
     // Uniform in [0, 1).
     double NextDouble() {
         std::uint64_t hi = NextUInt() >> 5;  // 27 bits, drawn first

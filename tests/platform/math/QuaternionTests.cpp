@@ -257,3 +257,10 @@ TEST(Quaternion, NormalizeAndDegenerateInputs) {
     EXPECT_TRUE(SameRotation(Quaternion::AngleAxis(45, Vector3::zero()), Quaternion::identity()));
     EXPECT_EQ(Quaternion(0, 0, 0, 0).eulerAngles(), Vector3::zero());
 }
+
+TEST(Quaternion, EqualityMeansSameRotation) {
+    Quaternion q = Quaternion::Euler(20, 30, 40);
+    EXPECT_EQ(q, Quaternion(-q.x, -q.y, -q.z, -q.w));
+    EXPECT_EQ(q, Quaternion::Euler(20, 30, 40.01f));
+    EXPECT_NE(q, Quaternion::Euler(20, 30, 41));
+}
