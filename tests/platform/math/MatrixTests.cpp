@@ -171,3 +171,25 @@ TEST(Matrix4x4, MultiplyPointDividesByW) {
     EXPECT_TRUE(Near(m.MultiplyPoint({2, 4, 6}), {1, 2, 3}));
     EXPECT_TRUE(Near(m.MultiplyPoint3x4({2, 4, 6}), {2, 4, 6}));
 }
+
+TEST(Matrix4x4, TriangleFacingTheCameraRunsClockwiseOnScreen) {
+    // Outward normal by the standard cross product, Cross(b - a, c - a), pointing at the camera: the renderer
+    // therefore treats clockwise screen winding as front-facing.
+    struct Case {
+        Vector3 eye;
+        Vector3 a, b, c;
+    };
+    const std::vector<Case> cases = {
+        {{0, 0, -10}, {0, 0, 0}, {0, 1, 0}, {1, 0, 0}},
+        {{10, 3, 4}, {0, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {{0, 10, 0.1f}, {0, 0, 0}, {0, 0, 1}, {1, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        Vector3 normal = Vector3::Cross(c.b - c.a, c.c - c.a);
+        ASSERT_GT(Vector3::Dot(normal, c.eye - c.a), 0.0f);  // the camera sees the front
+        Matrix4x4 vp = Matrix4x4::Perspective(60, 1, 0.1f, 100) * Matrix4x4::LookAt(c.eye, (c.a + c.b + c.c) / 3, Vector3::up());
+        Vector3 a = vp.MultiplyPoint(c.a), b = vp.MultiplyPoint(c.b), s = vp.MultiplyPoint(c.c);
+        float signedArea = (b.x - a.x) * (s.y - a.y) - (b.y - a.y) * (s.x - a.x);
+        EXPECT_LT(signedArea, 0.0f) << "eye " << c.eye;  // negative: clockwise with y up
+    }
+}

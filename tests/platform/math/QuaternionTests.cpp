@@ -60,6 +60,16 @@ TEST(QuaternionEuler, AnyAnglesReadBackInRangeAndSameRotation) {
     }
 }
 
+TEST(QuaternionEuler, RandomRotationsSurviveTheRoundTrip) {
+    Random::InitState(77);
+    for (int i = 0; i < 2000; ++i) {
+        Quaternion q = Random::rotation();
+        Vector3 e = q.eulerAngles();
+        ASSERT_TRUE(e.x >= -90 && e.x <= 90 && e.y >= 0 && e.y < 360 && e.z >= 0 && e.z < 360) << e;
+        EXPECT_TRUE(SameRotation(Quaternion::Euler(e), q, 0.05f));
+    }
+}
+
 TEST(QuaternionEuler, GimbalEdgePutsTheTurnIntoYaw) {
     // Pitch straight down: roll and yaw act about the same axis; yaw takes the difference and roll reads 0.
     Vector3 down = Quaternion::Euler(90, 30, 20).eulerAngles();
