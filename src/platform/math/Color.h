@@ -91,7 +91,7 @@ struct Color {
     // Opaque colour from hue (wrapped into 0..1), saturation and value; with hdr false the channels are clamped
     // to 0..1.
     static Color HSVToRGB(float h, float s, float v, bool hdr = true) {
-        h = Mathf::Repeat(h, 1.0f);
+        h = std::isfinite(h) ? Mathf::Repeat(h, 1.0f) : 0.0f;
         float hh = h * 6.0f;
         int sector = static_cast<int>(std::floor(hh));
         float f = hh - float(sector);

@@ -38,6 +38,7 @@ TEST(Color, HsvKnownValuesAndRoundTrip) {
     }
     // Hue wraps; values above 1 survive unless hdr is off.
     EXPECT_TRUE(NearColor(Color::HSVToRGB(1.0f, 1, 1), Color::red()));
+    EXPECT_TRUE(NearColor(Color::HSVToRGB(NAN, 1, 1), Color::red()));  // no undefined conversion
     EXPECT_TRUE(NearColor(Color::HSVToRGB(0, 0, 2, true), {2, 2, 2}));
     EXPECT_TRUE(NearColor(Color::HSVToRGB(0, 0, 2, false), {1, 1, 1}));
 }
