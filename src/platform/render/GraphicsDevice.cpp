@@ -1,0 +1,466 @@
+#include "platform/render/GraphicsDevice.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/Transform.h"
+#include "platform/io/Log.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/render/Renderer.h"
+#include "platform/render/Screen.h"
+#include "platform/render/gl/GL.h"
+#include "platform/render/gl/GLProgram.h"
+#include "platform/render/gl/ShaderSource.h"
+
+namespace engine {
+namespace {
+
+GraphicsDevice* g_active = nullptr;
+uint64_t g_generation = 0;
+uint64_t g_lastGeneration = 0;
+
+struct Draw {
+    Renderer* renderer;
+    Mesh* mesh;
+    Matrix4x4 model;
+    Material* material;
+    int subMesh;
+    int queue;
+    float distance;
+    size_t order;
+};
+
+// Normal matrix: inverse transpose of the upper 3x3.
+void NormalMatrix(const Matrix4x4& m, float out[9]) {
+    Matrix4x4 inv = m.inverse().transpose();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv(r, c);
+}
+
+float Det3(const Matrix4x4& m) {
+    return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+           m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+}
+
+}  // namespace
+
+std::unique_ptr<GraphicsDevice> GraphicsDevice::Create(std::string& error) {
+    if (g_active) {
+        error = "a graphics device is already active";
+        return nullptr;
+    }
+    const int version = epoxy_gl_version();
+    if (version < 33) {
+        error = "OpenGL 3.3 is needed, the context offers " + std::to_string(version / 10) + "." +
+                std::to_string(version % 10);
+        return nullptr;
+    }
+    std::unique_ptr<GraphicsDevice> device(new GraphicsDevice());
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    device->rendererName_ = renderer ? renderer : "unknown";
+    g_generation = ++g_lastGeneration;
+    g_active = device.get();
+    device->screenWidth_ = Screen::width();
+    device->screenHeight_ = Screen::height();
+    return device;
+}
+
+GraphicsDevice::~GraphicsDevice() {
+    for (ProgramEntry& p : programs_)
+        if (p.program) glDeleteProgram(p.program);
+    glDeleteTextures(5, defaultTextures_);
+    FreeFramebuffer(screen_);
+    FreeFramebuffer(scratch_);
+    if (g_active == this) {
+        g_active = nullptr;
+        g_generation = 0;
+    }
+}
+
+GraphicsDevice* GraphicsDevice::active() { return g_active; }
+uint64_t GraphicsDevice::currentGeneration() { return g_generation; }
+
+// --- framebuffers -------------------------------------------------------------------------------------------
+bool GraphicsDevice::MakeFramebuffer(Framebuffer& fb, int width, int height) {
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (fb.fbo && fb.width == width && fb.height == height) return true;
+    FreeFramebuffer(fb);
+    glGenTextures(1, &fb.color);
+    glBindTexture(GL_TEXTURE_2D, fb.color);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glGenRenderbuffers(1, &fb.depth);
+    glBindRenderbuffer(GL_RENDERBUFFER, fb.depth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
+    glGenFramebuffers(1, &fb.fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fb.fbo);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, fb.color, 0);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, fb.depth);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Errorf("framebuffer {}x{} incomplete (0x{:x})", width, height, status);
+        FreeFramebuffer(fb);
+        return false;
+    }
+    fb.width = width;
+    fb.height = height;
+    return true;
+}
+
+void GraphicsDevice::FreeFramebuffer(Framebuffer& fb) {
+    if (fb.fbo) glDeleteFramebuffers(1, &fb.fbo);
+    if (fb.depth) glDeleteRenderbuffers(1, &fb.depth);
+    if (fb.color) glDeleteTextures(1, &fb.color);
+    fb = Framebuffer{};
+}
+
+void GraphicsDevice::SetScreenSize(int width, int height) {
+    screenWidth_ = std::max(1, width);
+    screenHeight_ = std::max(1, height);
+}
+
+RenderTarget GraphicsDevice::screen() {
+    MakeFramebuffer(screen_, screenWidth_, screenHeight_);
+    return {screen_.fbo, screen_.width, screen_.height};
+}
+
+RenderTarget GraphicsDevice::ScratchTarget(int width, int height) {
+    MakeFramebuffer(scratch_, width, height);
+    return {scratch_.fbo, scratch_.width, scratch_.height};
+}
+
+Image GraphicsDevice::ReadFramebuffer(unsigned framebuffer, int x, int y, int width, int height, int channels) {
+    Image image;
+    if (width <= 0 || height <= 0) return image;
+    channels = channels == 4 ? 4 : 3;
+    std::vector<uint8_t> rgba(static_cast<size_t>(width) * height * 4);
+    GLint previous = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(previous));
+    image.width = width;
+    image.height = height;
+    image.channels = channels;
+    image.pixels.resize(static_cast<size_t>(width) * height * channels);
+    // GL rows run from the bottom; images from the top.
+    for (int row = 0; row < height; ++row) {
+        const uint8_t* src = rgba.data() + static_cast<size_t>(height - 1 - row) * width * 4;
+        uint8_t* dst = image.pixels.data() + static_cast<size_t>(row) * width * channels;
+        for (int col = 0; col < width; ++col)
+            for (int k = 0; k < channels; ++k) dst[col * channels + k] = src[col * 4 + k];
+    }
+    return image;
+}
+
+void GraphicsDevice::PresentScreen(int windowWidth, int windowHeight) {
+    RenderTarget s = screen();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+                      s.width == windowWidth && s.height == windowHeight ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+// --- resources ------------------------------------------------------------------------------------------------
+unsigned GraphicsDevice::Program(const Shader& shader) {
+    const size_t id = static_cast<size_t>(shader.id());
+    if (programs_.size() <= id) programs_.resize(id + 1);
+    ProgramEntry& e = programs_[id];
+    if (e.program || e.failed) return e.program;
+    std::string log;
+    e.program = gl::BuildProgram(gl::VertexSource(shader.features()), gl::FragmentSource(shader.features()), log);
+    if (!e.program) {
+        e.failed = true;
+        Log::Errorf("shader \"{}\" does not build: {}", shader.name(), log);
+    }
+    return e.program;
+}
+
+unsigned GraphicsDevice::DefaultTexture(engine::DefaultTexture which) {
+    const int i = static_cast<int>(which);
+    if (defaultTextures_[i]) return defaultTextures_[i];
+    static const uint8_t colors[5][4] = {
+        {255, 255, 255, 255}, {0, 0, 0, 255}, {0, 0, 0, 0}, {128, 128, 128, 255}, {128, 128, 255, 255}};
+    glGenTextures(1, &defaultTextures_[i]);
+    glBindTexture(GL_TEXTURE_2D, defaultTextures_[i]);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, colors[i]);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    return defaultTextures_[i];
+}
+
+// --- frames ---------------------------------------------------------------------------------------------------
+void GraphicsDevice::RenderFrame() { RenderFrame(screen()); }
+
+void GraphicsDevice::RenderFrame(const RenderTarget& target) {
+    std::vector<Camera*> cameras = Camera::RenderOrder();
+    bool screenDrawn = false;
+    for (Camera* c : cameras)
+        if (!c->targetTexture()) screenDrawn = true;
+    if (!screenDrawn) {
+        // Nothing draws to the screen: show the default background colour rather than stale pixels.
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glDisable(GL_SCISSOR_TEST);
+        glViewport(0, 0, target.width, target.height);
+        const Color& c = Camera::kDefaultBackground;
+        glClearColor(c.r, c.g, c.b, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    }
+    for (Camera* c : cameras) {
+        Ref<Camera> alive(c);
+        if (alive.get() && c->isActiveAndEnabled()) RenderCamera(*c, target);
+    }
+}
+
+void GraphicsDevice::RenderCamera(Camera& camera) { RenderCamera(camera, screen()); }
+
+void GraphicsDevice::RenderCamera(Camera& camera, const RenderTarget& fallback) {
+    RenderTarget target = fallback;
+    if (auto rt = camera.targetTexture()) {
+        const unsigned fbo = rt->GpuFramebuffer();
+        if (!fbo) return;
+        target = {fbo, rt->width(), rt->height()};
+    }
+    Camera* previous = Camera::current();
+    Camera::SetCurrent(&camera);
+    // The viewport follows the target actually drawn into (a capture draws the screen's cameras larger).
+    const Rect r = camera.rect;
+    const float x0 = std::clamp(r.x, 0.0f, 1.0f), y0 = std::clamp(r.y, 0.0f, 1.0f);
+    const float x1 = std::clamp(r.x + r.width, 0.0f, 1.0f), y1 = std::clamp(r.y + r.height, 0.0f, 1.0f);
+    const int px = static_cast<int>(x0 * target.width + 0.5f), py = static_cast<int>(y0 * target.height + 0.5f);
+    const int pw = static_cast<int>(x1 * target.width + 0.5f) - px, ph = static_cast<int>(y1 * target.height + 0.5f) - py;
+    if (pw > 0 && ph > 0) {
+        const Matrix4x4 view = camera.worldToCameraMatrix();
+        Matrix4x4 proj;
+        if (camera.hasCustomProjection()) {
+            proj = camera.projectionMatrix();
+        } else {
+            const float aspect = static_cast<float>(pw) / static_cast<float>(ph);
+            proj = camera.orthographic
+                       ? Matrix4x4::Ortho(-camera.orthographicSize * aspect, camera.orthographicSize * aspect,
+                                          -camera.orthographicSize, camera.orthographicSize, camera.nearClipPlane,
+                                          camera.farClipPlane)
+                       : Matrix4x4::Perspective(camera.fieldOfView, aspect, camera.nearClipPlane, camera.farClipPlane);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        glViewport(px, py, pw, ph);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(px, py, pw, ph);
+        DrawRenderers(camera, RenderTarget{target.framebuffer, target.width, target.height}, view, proj);
+        // DrawRenderers leaves the target bound; restore the viewport for any caller.
+        glDisable(GL_SCISSOR_TEST);
+    }
+    Camera::SetCurrent(previous);
+}
+
+void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, const Matrix4x4& view,
+                                   const Matrix4x4& proj) {
+    GLint vp[4];
+    glGetIntegerv(GL_VIEWPORT, vp);
+    const int frame = Time::frameCount();
+
+    // 1. Visible renderers, and their callbacks (which may render other cameras) before anything is drawn.
+    std::vector<Ref<Renderer>> visible;
+    for (Renderer* r : Renderer::All()) {
+        if (!r->isActiveAndEnabled()) continue;
+        const int layer = r->gameObject() ? r->gameObject()->layer() : 0;
+        if (!(static_cast<unsigned>(camera.cullingMask) & (1u << (layer & 31)))) continue;
+        if (r->shadowCastingMode == ShadowCastingMode::ShadowsOnly) continue;
+        visible.emplace_back(r);
+    }
+    for (Ref<Renderer>& ref : visible) {
+        if (Renderer* r = ref.get()) {
+            if (!r->onWillRender.empty()) r->onWillRender.Invoke(camera);
+        }
+    }
+    // A nested render changed the bindings: bind this camera's target again.
+    Camera::SetCurrent(&camera);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(vp[0], vp[1], vp[2], vp[3]);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp[0], vp[1], vp[2], vp[3]);
+
+    // 2. Clear.
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    switch (camera.clearFlags) {
+        case CameraClearFlags::Skybox:
+        case CameraClearFlags::SolidColor: {
+            const Color& c = camera.backgroundColor;
+            glClearColor(c.r, c.g, c.b, c.a);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            break;
+        }
+        case CameraClearFlags::Depth:
+            glClear(GL_DEPTH_BUFFER_BIT);
+            break;
+        case CameraClearFlags::Nothing:
+            break;
+    }
+
+    // 3. Draw list: opaque front to back by queue, transparent back to front.
+    const Matrix4x4 camToWorld = view.inverse();
+    const Vector3 camPos = camToWorld.GetPosition();
+    const Vector3 camFwd = camToWorld.MultiplyVector(Vector3::forward()).normalized();
+    std::vector<Draw> draws;
+    size_t order = 0;
+    for (Ref<Renderer>& ref : visible) {
+        Renderer* r = ref.get();
+        if (!r || !r->isActiveAndEnabled()) continue;
+        Matrix4x4 model = Matrix4x4::identity();
+        Mesh* mesh = r->PrepareDraw(model);
+        if (!mesh || mesh->vertexCount() == 0) continue;
+        r->MarkVisible(frame);
+        const auto& mats = r->sharedMaterials();
+        const int subMeshes = mesh->subMeshCount();
+        const Vector3 centre = r->bounds().center;
+        const float distance = Vector3::Dot(centre - camPos, camFwd);
+        for (size_t m = 0; m < mats.size(); ++m) {
+            Material* mat = mats[m].get();
+            if (!mat || !mat->shader()) continue;
+            // Extra materials draw the last sub-mesh again.
+            const int sub = std::min(static_cast<int>(m), subMeshes - 1);
+            draws.push_back(Draw{r, mesh, model, mat, sub, mat->renderQueue(), distance, order++});
+        }
+    }
+    std::stable_sort(draws.begin(), draws.end(), [](const Draw& a, const Draw& b) {
+        if (a.queue != b.queue) return a.queue < b.queue;
+        if (a.queue >= 2500) return a.distance > b.distance;
+        return a.order < b.order;
+    });
+
+    // 4. Lights: directional ones first, then point lights by distance to the camera.
+    std::vector<Light*> lights;
+    for (Light* l : Light::All())
+        if (l->isActiveAndEnabled() && l->intensity > 0.0f && l->type != LightType::Spot) lights.push_back(l);
+    std::stable_sort(lights.begin(), lights.end(), [&](Light* a, Light* b) {
+        if ((a->type == LightType::Directional) != (b->type == LightType::Directional))
+            return a->type == LightType::Directional;
+        return (a->transform()->position() - camPos).sqrMagnitude() < (b->transform()->position() - camPos).sqrMagnitude();
+    });
+    if (lights.size() > static_cast<size_t>(gl::kMaxLights)) lights.resize(gl::kMaxLights);
+    float lightPos[gl::kMaxLights * 4] = {}, lightColor[gl::kMaxLights * 4] = {}, lightRange[gl::kMaxLights] = {};
+    for (size_t i = 0; i < lights.size(); ++i) {
+        Light* l = lights[i];
+        if (l->type == LightType::Directional) {
+            Vector3 d = l->transform()->forward().normalized();
+            lightPos[i * 4 + 0] = d.x; lightPos[i * 4 + 1] = d.y; lightPos[i * 4 + 2] = d.z; lightPos[i * 4 + 3] = 0.0f;
+        } else {
+            Vector3 p = l->transform()->position();
+            lightPos[i * 4 + 0] = p.x; lightPos[i * 4 + 1] = p.y; lightPos[i * 4 + 2] = p.z; lightPos[i * 4 + 3] = 1.0f;
+        }
+        lightColor[i * 4 + 0] = l->color.r * l->intensity;
+        lightColor[i * 4 + 1] = l->color.g * l->intensity;
+        lightColor[i * 4 + 2] = l->color.b * l->intensity;
+        lightColor[i * 4 + 3] = 1.0f;
+        lightRange[i] = l->range;
+    }
+
+    // 5. Draw.
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    const bool viewMirrored = Det3(view) < 0.0f;
+    for (const Draw& d : draws) {
+        Shader* shader = d.material->shader();
+        const unsigned program = Program(*shader);
+        if (!program) continue;
+        const unsigned vao = d.mesh->Bind();
+        if (!vao) continue;
+        glUseProgram(program);
+        // Generic attribute values for streams the mesh lacks.
+        if (d.mesh->colors().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib4f(3, 1, 1, 1, 1);
+        if (d.mesh->normals().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib3f(1, 0, 1, 0);
+        if (d.mesh->uv().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib2f(4, 0, 0);
+        if (d.mesh->tangents().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib4f(2, 1, 0, 0, 1);
+
+        glUniformMatrix4fv(glGetUniformLocation(program, "u_model"), 1, GL_FALSE, d.model.m);
+        glUniformMatrix4fv(glGetUniformLocation(program, "u_view"), 1, GL_FALSE, view.m);
+        glUniformMatrix4fv(glGetUniformLocation(program, "u_proj"), 1, GL_FALSE, proj.m);
+        float nm[9];
+        NormalMatrix(d.model, nm);
+        glUniformMatrix3fv(glGetUniformLocation(program, "u_normalMatrix"), 1, GL_FALSE, nm);
+        glUniform1i(glGetUniformLocation(program, "u_lightCount"), static_cast<int>(lights.size()));
+        glUniform4fv(glGetUniformLocation(program, "u_lightPos"), gl::kMaxLights, lightPos);
+        glUniform4fv(glGetUniformLocation(program, "u_lightColor"), gl::kMaxLights, lightColor);
+        glUniform1fv(glGetUniformLocation(program, "u_lightRange"), gl::kMaxLights, lightRange);
+        const Color& amb = RenderSettings::ambientLight;
+        glUniform3f(glGetUniformLocation(program, "u_ambient"), amb.r, amb.g, amb.b);
+        glUniform3f(glGetUniformLocation(program, "u_cameraPos"), camPos.x, camPos.y, camPos.z);
+
+        for (const auto& [name, value] : d.material->floats())
+            if (GLint loc = glGetUniformLocation(program, name.c_str()); loc >= 0) glUniform1f(loc, value);
+        for (const auto& [name, v] : d.material->vectors())
+            if (GLint loc = glGetUniformLocation(program, name.c_str()); loc >= 0) glUniform4f(loc, v.x, v.y, v.z, v.w);
+        int unit = 0;
+        for (const ShaderProperty& p : shader->properties()) {
+            if (p.type != ShaderPropertyType::Texture) continue;
+            const GLint loc = glGetUniformLocation(program, p.name.c_str());
+            if (loc < 0) continue;
+            glActiveTexture(GL_TEXTURE0 + unit);
+            unsigned tex = 0;
+            std::shared_ptr<Texture> t = d.material->GetTexture(p.name);
+            if (t) tex = t->GpuTexture();
+            if (!tex) tex = DefaultTexture(p.defaultTexture);
+            glBindTexture(GL_TEXTURE_2D, tex);
+            glUniform1i(loc, unit);
+            const Vector2 s = d.material->GetTextureScale(p.name), o = d.material->GetTextureOffset(p.name);
+            const std::string st = p.name + "_ST";
+            if (GLint stLoc = glGetUniformLocation(program, st.c_str()); stLoc >= 0) glUniform4f(stLoc, s.x, s.y, o.x, o.y);
+            ++unit;
+        }
+        glActiveTexture(GL_TEXTURE0);
+
+        switch (shader->blend()) {
+            case BlendMode::Opaque:
+                glDisable(GL_BLEND);
+                break;
+            case BlendMode::Alpha:
+                glEnable(GL_BLEND);
+                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+                break;
+            case BlendMode::Additive:
+                glEnable(GL_BLEND);
+                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+                break;
+        }
+        glDepthMask(shader->zWrite() ? GL_TRUE : GL_FALSE);
+        // Front faces run clockwise on screen; a mirrored object or view, or inverted culling, swaps that.
+        bool clockwise = true;
+        if (Det3(d.model) < 0.0f) clockwise = !clockwise;
+        if (viewMirrored) clockwise = !clockwise;
+        if (Graphics::invertCulling) clockwise = !clockwise;
+        glFrontFace(clockwise ? GL_CW : GL_CCW);
+        if (shader->blend() != BlendMode::Opaque && std::strstr(shader->features().c_str(), "LIT") == nullptr) {
+            glDisable(GL_CULL_FACE);  // particles and sprites show both sides
+        } else {
+            glEnable(GL_CULL_FACE);
+        }
+        const Mesh::Range range = d.mesh->SubMeshRange(d.subMesh);
+        if (range.count > 0) {
+            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
+                           reinterpret_cast<const void*>(range.first * sizeof(uint32_t)));
+        }
+    }
+    glBindVertexArray(0);
+    glUseProgram(0);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+#pragma once
+// The OpenGL renderer. One device is active at a time, on the thread whose GL context is current (an SDL
+// window's or an off-screen EGL context). It owns the compiled shader programs, the default textures and the
+// "screen": a framebuffer of the screen size that cameras without a target texture draw into. The window shows
+// that framebuffer; screen reading and captures read it or render the frame again into a larger one.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/math/Color.h"
+#include "platform/math/Matrix4x4.h"
+#include "platform/render/Image.h"
+#include "platform/render/Shader.h"
+
+namespace engine {
+
+class Camera;
+class Material;
+class Mesh;
+class Renderer;
+
+// Where a render goes: a framebuffer object and its size.
+struct RenderTarget {
+    unsigned framebuffer = 0;
+    int width = 0;
+    int height = 0;
+};
+
+class GraphicsDevice {
+public:
+    // Needs a current OpenGL 3.3 core context. Null (with the reason) when the context is unfit.
+    static std::unique_ptr<GraphicsDevice> Create(std::string& error);
+    ~GraphicsDevice();
+    GraphicsDevice(const GraphicsDevice&) = delete;
+    GraphicsDevice& operator=(const GraphicsDevice&) = delete;
+
+    static GraphicsDevice* active();
+    // Grows with every device; GPU handles made under another generation are stale. 0 when none is active.
+    static uint64_t currentGeneration();
+
+    const std::string& rendererName() const { return rendererName_; }
+
+    // The screen framebuffer (made or resized on demand).
+    void SetScreenSize(int width, int height);
+    RenderTarget screen();
+
+    // Renders every enabled camera in depth order (cameras with a target texture into it, the others into
+    // `target`, default: the screen). With no camera the target is cleared to the default background colour.
+    void RenderFrame();
+    void RenderFrame(const RenderTarget& target);
+    // Renders one camera into its target texture, or into `fallback` (the screen when none is given).
+    void RenderCamera(Camera& camera);
+    void RenderCamera(Camera& camera, const RenderTarget& fallback);
+
+    // Reads a block of a framebuffer: rows from the top, `channels` 3 (RGB) or 4 (RGBA).
+    Image ReadFramebuffer(unsigned framebuffer, int x, int y, int width, int height, int channels = 3);
+    // Copies the screen framebuffer into framebuffer 0 of the current context (the window), scaled to its size.
+    void PresentScreen(int windowWidth, int windowHeight);
+
+    // A framebuffer with colour and depth of the given size, kept for reuse (captures).
+    RenderTarget ScratchTarget(int width, int height);
+
+    // Programs by shader; compiled at first use. 0 (and one error line) when the GLSL does not build.
+    unsigned Program(const Shader& shader);
+
+private:
+    GraphicsDevice() = default;
+    struct Framebuffer {
+        unsigned fbo = 0, color = 0, depth = 0;
+        int width = 0, height = 0;
+    };
+    bool MakeFramebuffer(Framebuffer& fb, int width, int height);
+    void FreeFramebuffer(Framebuffer& fb);
+    unsigned DefaultTexture(DefaultTexture which);
+    void DrawRenderers(Camera& camera, const RenderTarget& target, const Matrix4x4& view, const Matrix4x4& proj);
+
+    std::string rendererName_;
+    struct ProgramEntry {
+        unsigned program = 0;
+        bool failed = false;
+    };
+    std::vector<ProgramEntry> programs_;
+    unsigned defaultTextures_[5] = {};
+    Framebuffer screen_;
+    Framebuffer scratch_;
+    int screenWidth_ = 640, screenHeight_ = 480;
+};
+
+}  // namespace engine

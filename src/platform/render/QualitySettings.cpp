@@ -1,0 +1,63 @@
+#include "platform/render/QualitySettings.h"
+
+#include <algorithm>
+
+#include "platform/render/Screen.h"
+
+namespace engine {
+namespace {
+
+struct State {
+    std::vector<QualityLevel> levels;
+    int index = 2;
+    QualityLevel live;
+    State() {
+        QualityLevel ultraLow{"UltraLow", AnisotropicFiltering::Disable, ShadowQuality::Disable, 0.0f, 0, 0, 0, 1};
+        QualityLevel low{"Low", AnisotropicFiltering::Disable, ShadowQuality::Disable, 0.0f, 1, 0, 0, 0};
+        QualityLevel medium{"Medium", AnisotropicFiltering::Enable, ShadowQuality::HardOnly, 40.0f, 2, 0, 0, 0};
+        QualityLevel high{"High", AnisotropicFiltering::ForceEnable, ShadowQuality::All, 80.0f, 4, 0, 4, 0};
+        levels = {ultraLow, low, medium, high};
+        live = levels[static_cast<size_t>(index)];
+    }
+};
+
+State& S() {
+    static State s;
+    return s;
+}
+
+}  // namespace
+
+std::vector<std::string> QualitySettings::names() {
+    std::vector<std::string> out;
+    for (const auto& l : S().levels) out.push_back(l.name);
+    return out;
+}
+int QualitySettings::count() { return static_cast<int>(S().levels.size()); }
+int QualitySettings::GetQualityLevel() { return S().index; }
+void QualitySettings::SetQualityLevel(int index, bool) {
+    State& s = S();
+    s.index = std::clamp(index, 0, static_cast<int>(s.levels.size()) - 1);
+    s.live = s.levels[static_cast<size_t>(s.index)];
+    if (ScreenBackend* b = Screen::backend()) b->SetVSync(s.live.vSyncCount);
+}
+int QualitySettings::IndexOf(const std::string& name) {
+    const auto& levels = S().levels;
+    for (size_t i = 0; i < levels.size(); ++i)
+        if (levels[i].name == name) return static_cast<int>(i);
+    return -1;
+}
+const QualityLevel& QualitySettings::current() { return S().live; }
+
+AnisotropicFiltering QualitySettings::anisotropicFiltering() { return S().live.anisotropicFiltering; }
+void QualitySettings::SetAnisotropicFiltering(AnisotropicFiltering m) { S().live.anisotropicFiltering = m; }
+ShadowQuality QualitySettings::shadows() { return S().live.shadows; }
+void QualitySettings::SetShadows(ShadowQuality q) { S().live.shadows = q; }
+float QualitySettings::shadowDistance() { return S().live.shadowDistance; }
+void QualitySettings::SetShadowDistance(float d) { S().live.shadowDistance = std::max(0.0f, d); }
+int QualitySettings::pixelLightCount() { return S().live.pixelLightCount; }
+void QualitySettings::SetPixelLightCount(int c) { S().live.pixelLightCount = std::max(0, c); }
+int QualitySettings::vSyncCount() { return S().live.vSyncCount; }
+void QualitySettings::SetVSyncCount(int c) { S().live.vSyncCount = std::clamp(c, 0, 4); }
+
+}  // namespace engine

@@ -1,0 +1,129 @@
+#pragma once
+// Renderers: `MeshRenderer` draws the mesh of the object's `MeshFilter`; `SkinnedMeshRenderer` draws a mesh
+// bent by arbitrary transforms as bones (skinned on the CPU each draw, so bones may be any objects, active or
+// not). Every renderer has shared materials (one per sub-mesh) and, on first access to `materials()`, its own
+// copies of them.
+#include <memory>
+#include <vector>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/Event.h"
+#include "platform/engine/Ref.h"
+#include "platform/math/Matrix4x4.h"
+#include "platform/render/Material.h"
+#include "platform/render/Mesh.h"
+
+namespace engine {
+
+class Camera;
+class Transform;
+
+enum class ShadowCastingMode { Off, On, TwoSided, ShadowsOnly };
+enum class LightProbeUsage { Off, BlendProbes };
+enum class ReflectionProbeUsage { Off, BlendProbes };
+enum class SkinQuality { Auto, Bone1, Bone2, Bone4 };
+
+class Renderer : public Behaviour {
+public:
+    Renderer();
+    ~Renderer() override;
+
+    // --- materials ------------------------------------------------------------------------------------------
+    const std::vector<std::shared_ptr<Material>>& sharedMaterials() const { return materials_; }
+    void SetSharedMaterials(std::vector<std::shared_ptr<Material>> materials);
+    std::shared_ptr<Material> sharedMaterial() const { return materials_.empty() ? nullptr : materials_[0]; }
+    void SetSharedMaterial(std::shared_ptr<Material> material);
+    // This renderer's own materials: the first call replaces every shared material by a copy that belongs to
+    // this renderer (later calls return the same copies); changing them leaves other renderers alone.
+    const std::vector<std::shared_ptr<Material>>& materials();
+    std::shared_ptr<Material> material();
+    // Sets the materials as given (they count as shared until materials() copies them).
+    void SetMaterials(std::vector<std::shared_ptr<Material>> materials) { SetSharedMaterials(std::move(materials)); }
+    void SetMaterial(std::shared_ptr<Material> material) { SetSharedMaterial(std::move(material)); }
+
+    // --- flags ----------------------------------------------------------------------------------------------
+    ShadowCastingMode shadowCastingMode = ShadowCastingMode::On;
+    bool receiveShadows = true;
+    LightProbeUsage lightProbeUsage = LightProbeUsage::BlendProbes;
+    ReflectionProbeUsage reflectionProbeUsage = ReflectionProbeUsage::BlendProbes;
+    bool allowOcclusionWhenDynamic = true;
+    bool motionVectors = true;
+
+    // Called for every camera that is about to draw this renderer, before that camera draws anything; a
+    // listener may render another camera from here (planar reflections do).
+    Event<Camera&> onWillRender;
+
+    // World-space bounds.
+    virtual Bounds bounds() const;
+    // True when a camera drew it in the last frame.
+    bool isVisible() const { return visibleFrame_ >= 0 && visibleFrame_ + 1 >= lastFrameRendered_; }
+
+    // Device use: the mesh to draw this frame and its object-to-world matrix (skinned renderers return a mesh
+    // already in world space and the identity).
+    virtual Mesh* PrepareDraw(Matrix4x4& objectToWorld) = 0;
+    // Every renderer that exists, in creation order.
+    static const std::vector<Renderer*>& All();
+    void MarkVisible(int frame) { visibleFrame_ = frame; lastFrameRendered_ = frame; }
+
+private:
+    std::vector<std::shared_ptr<Material>> materials_;
+    std::vector<Material*> instances_;  // copies made by materials()
+    int visibleFrame_ = -2;
+    int lastFrameRendered_ = 0;
+};
+
+class MeshFilter : public Component {
+public:
+    std::shared_ptr<Mesh> sharedMesh() const { return mesh_; }
+    void SetSharedMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); instanced_ = false; }
+    // A copy of the shared mesh that belongs to this filter (made on first access).
+    std::shared_ptr<Mesh> mesh();
+    void SetMesh(std::shared_ptr<Mesh> mesh) { SetSharedMesh(std::move(mesh)); }
+
+private:
+    std::shared_ptr<Mesh> mesh_;
+    bool instanced_ = false;
+};
+
+class MeshRenderer : public Renderer {
+public:
+    Bounds bounds() const override;
+    Mesh* PrepareDraw(Matrix4x4& objectToWorld) override;
+};
+
+class SkinnedMeshRenderer : public Renderer {
+public:
+    SkinnedMeshRenderer();
+    ~SkinnedMeshRenderer() override;
+
+    std::shared_ptr<Mesh> sharedMesh() const { return mesh_; }
+    void SetSharedMesh(std::shared_ptr<Mesh> mesh) { mesh_ = std::move(mesh); }
+    // Bone i moves the vertices whose bone index is i; its bind pose (from the mesh) maps mesh space into the
+    // bone's space at rest. A destroyed bone leaves its vertices where the renderer's transform puts them.
+    std::vector<Transform*> bones() const;
+    void SetBones(const std::vector<Transform*>& bones);
+    Transform* rootBone() const { return rootBone_.get(); }
+    void SetRootBone(Transform* bone) { rootBone_ = Ref<Transform>(bone); }
+    SkinQuality quality = SkinQuality::Auto;
+    bool updateWhenOffscreen = false;
+    // Bounds in the root bone's (or the renderer's) space; by default the mesh's.
+    Bounds localBounds() const;
+    void SetLocalBounds(const Bounds& b) { localBounds_ = b; hasLocalBounds_ = true; }
+
+    Bounds bounds() const override;
+    // The posed mesh in world space, written into `out` (positions and normals; the other streams copied).
+    void BakeMesh(Mesh& out);
+    Mesh* PrepareDraw(Matrix4x4& objectToWorld) override;
+
+private:
+    void Skin(std::vector<Vector3>& positions, std::vector<Vector3>& normals) const;
+    std::shared_ptr<Mesh> mesh_;
+    std::vector<Ref<Transform>> bones_;
+    Ref<Transform> rootBone_;
+    Bounds localBounds_;
+    bool hasLocalBounds_ = false;
+    std::unique_ptr<Mesh> skinned_;
+    const Mesh* skinnedFrom_ = nullptr;
+};
+
+}  // namespace engine
