@@ -4,15 +4,18 @@
 //
 // Asset references (physics materials, sound clips, textures, templates) are kept as resource paths; the
 // readers load them by path (Resources::Load), and a physics material is identified by its path.
+#include "platform/engine/Asset.h"
 #include "platform/math/Math.h"
 
+#include "platform/engine/LayerMask.h"
+#include "platform/engine/Template.h"
+
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
-namespace engine { class PhysicMaterial; }
-
-class GameSettings {
+class GameSettings : public engine::DataAsset {
 public:
     // ---- enumerations shared with the car data and the match code ---------------------------------------------
     enum class BehaviorType { Simulator = 0, Racing = 1, SemiArcade = 2, Drift = 3, Fun = 4, Custom = 5 };
@@ -84,8 +87,8 @@ public:
     engine::Color colorTextBlack;
     bool trailerMode = false;
     std::vector<RankReward> rankRewards;
-    int avoidanceLayers = 0;  // layer mask
-    int groundLayers = 0;     // layer mask
+    engine::LayerMask avoidanceLayers;
+    engine::LayerMask groundLayers;
     engine::AnimationCurve rbCurve;
     std::vector<RaceGroup> racingCarGroups;
     std::vector<DifficultySetting> difficulties;
@@ -120,10 +123,13 @@ public:
     // The ground type of a physics material (by its resource path); ground type 0 when the material is none or
     // not listed. With no ground types at all, a built-in default ground.
     const GroundType& GetGroundType(const std::string& materialPath);
-    const GroundType& GetGroundType(const engine::PhysicMaterial* material);
+    // (a physics material is an asset; its resource path identifies it).
+    const GroundType& GetGroundType(const engine::Asset* material);
 
-    // Resource path of a random trailer template of the type ("Assets/Prefabs/Trailers/<type>/<variant>").
+    // Resource path of a random trailer template of the type ("Assets/Prefabs/Trailers/<type>/<variant>"), the
+    // variant drawn from the global random generator; GetRandomTrailer loads it (none when it is missing).
     static std::string GetRandomTrailerPath(TrailerType type);
+    static std::shared_ptr<engine::Template> GetRandomTrailer(TrailerType type);
 
     // Tests: forget the loaded instance.
     static void ResetForTests();

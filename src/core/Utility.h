@@ -1,0 +1,135 @@
+#pragma once
+// Utility: the app root. One object, created once from the resource template "Utility" and kept across every
+// scene load. It owns the save store, the match hand-off record and the advert manager components, the loading
+// screen with its bar, the graphics quality and the money operations, and it makes every ordinary scene change
+// (LoadLevel) behind the loading screen.
+#include "core/DisplaySettings.h"
+#include "core/UtilityData.h"
+#include "platform/engine/Coroutine.h"
+#include "platform/engine/Event.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/Template.h"
+#include "platform/math/Math.h"
+#include "platform/math/Rect.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Save;
+class AdsManager;
+namespace engine::ui { class Image; }
+
+class Utility : public engine::Behaviour {
+public:
+    enum class Store { MainStore = 0, SlideMe = 1, Amazon = 2, Other = 3 };
+    // The stored value may lie outside the named levels (a stored 7 stays 7); readers compare with the names.
+    enum class GraphicsQuality : int { Low = 0, Medium = 1, High = 2, UltraLow = 3, None = 4 };
+    struct UpdateNote {
+        std::string version;
+        int versionCode = 0;
+        std::string notes;
+    };
+    using OnMoneyChangedDelegate = engine::Event<>;
+
+    // ---- instance fields, in declaration order -----------------------------------------------------------------
+    bool testBuild = false;
+    ScreenResolution originalRes;
+    engine::Event<> onCoinsChanged;
+    OnMoneyChangedDelegate onMoneyChanged;
+    Store store = Store::MainStore;
+    engine::Ref<engine::GameObject> loadingScreen;
+    engine::Ref<engine::ui::Image> imgLoadingBar;
+    GraphicsQuality graphicsQuality = GraphicsQuality::None;
+    int versionCode = 0;
+    std::vector<UpdateNote> updateNotes;
+    engine::Ref<Save> save;
+    engine::Ref<AdsManager> ads;
+    bool artificialLoading = false;
+    std::shared_ptr<engine::SceneLoadOperation> async;
+
+    // ---- statics ---------------------------------------------------------------------------------------------
+    static std::map<std::string, std::string> mapNames;  // scene name -> display name
+    static std::map<int, int>& carSales();               // car index -> sale price (the car-sale table)
+    static bool quitting;
+
+    // The app root: the known one, else the first found among the loaded scenes, else a copy of the resource
+    // template "Utility" (only while the application runs). Whatever results survives scene loads. None when the
+    // template is missing.
+    static Utility* I();
+    UtilityData* data();
+
+    void Init();
+    static void LoadLevel(const std::string& scene, UtilityData::MatchType type, bool unloadResources);
+    static void LoadMainMenu();
+    static void ReloadCurrentLevel();
+    static void SerializeSaveFile();
+    static void UnloadAssets();
+    static std::string GetSceneName();
+    static int GetSceneIndex();
+    static bool IsInMainMenu() { return GetSceneIndex() == 1; }
+
+    // Online tests over the session controller.
+    static bool IsSinglePlayer();
+    static bool IsMultiplayerHost();
+    static bool IsSinglePlayerOrHost();
+
+    static void CustomDebugLogError(const std::string&) {}
+    static void CustomDebugLogWarning(const std::string&) {}
+    static void FixCarShaders(engine::GameObject*) {}
+
+    // ---- money (saved under "Money", clamped to 0..2147483647 on every write) ---------------------------------
+    static int GetCurrentMoney();
+    static bool HasEnoughMoney(int cost);
+    static void AddMoney(int amount);
+    static void MoneyAdd(int amount) { AddMoney(amount); }
+    static void SubtractMoney(int amount);
+    static void MoneyRemove(int amount) { SubtractMoney(amount); }
+    static void MoneyChanged();
+    static void CoinsChanged();
+
+    // ---- graphics quality ------------------------------------------------------------------------------------
+    void ApplyGraphicsQuality();
+    static bool IsLowQuality(GraphicsQuality q) { return q == GraphicsQuality::Low || q == GraphicsQuality::UltraLow; }
+
+    // ---- general helpers -------------------------------------------------------------------------------------
+    static std::string FormatTime(float seconds);
+    static std::string RankToString(int rank);
+    static int IndexLoop(int current, int change, int max);
+    static bool Contains(const engine::Vector2& point, const engine::Rect& rect);
+    static engine::GameObject* ReplaceObject(engine::GameObject* old, const engine::GameObject& prefab);
+    static engine::GameObject* ReplaceObject(engine::GameObject* old, const engine::Template& prefab);
+    static engine::GameObject* InstantiateUIPrefab(const engine::GameObject& prefab);
+    static engine::GameObject* InstantiateUIPrefab(const engine::GameObject& prefab, bool enable);
+
+    // ---- state of the loading flow, for tests and the HUD ------------------------------------------------------
+    bool loadPending() const { return async != nullptr; }
+    bool handOverRunning() const { return artificialLoading; }
+    bool loadingScreenShown() const;
+    float BarFill() const;  // fill of the loading bar (0 without a bar)
+    void SetBarFill(float fill);
+
+    // ---- hooks -----------------------------------------------------------------------------------------------
+    void OnCreate() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void OnStart() override;
+    void OnUpdate() override;
+    void OnAppQuit() override;
+
+    // Tests: forget the known root and the static state (the objects themselves belong to the scenes).
+    static void ResetForTests();
+
+private:
+    void OnSceneLoaded(engine::Scene& scene);
+    void StartLoad(const std::string& scene, UtilityData::MatchType type, bool unloadResources);
+    engine::Task HandOver();
+    engine::Task WatchSaleNotice();
+    void SetLoadingScreen(bool shown);
+
+    engine::Ref<UtilityData> data_;
+    engine::ListenerId sceneLoadedHandle_ = 0;
+    engine::Coroutine handOver_;
+};
