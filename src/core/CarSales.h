@@ -1,12 +1,14 @@
 #pragma once
 // The car-sale list: a small table of sale prices (car catalogue index -> price in game money) downloaded at
-// start-up from the maker's notice server ("m/wrk/s.xml" under the server's base address), kept in
-// Utility::carSales. The garage shows and charges GetCarPrice.
+// start-up from the maker's notice server ("m/wrk/s.xml" under the server's base address). The app root
+// exposes it as Utility::carSales(). The garage shows and charges GetCarPrice.
 //
 // The notice is outside input. Entries whose price is negative or not a decimal integer, and entries for a car
 // index outside the catalogue, are ignored; when an index comes a second time the first price stands and the
 // reading ends there (the entries before it stay). A failed download or an unreadable document applies nothing:
 // the table stays empty and the reason is logged.
+#include "platform/engine/AsyncOperation.h"
+#include "platform/engine/Coroutine.h"
 #include "platform/io/Http.h"
 
 #include <map>
@@ -35,29 +37,27 @@ public:
     // Reads a notice document. carCount is the catalogue size (indices 0..carCount-1 are accepted).
     static ParseResult Parse(const std::string& document, int carCount);
 
-    // The download of one notice: started, then polled on the main thread until done, when the table is filled.
-    class Download {
+    // The download of one notice: the transfer runs off the main thread; Poll() on the main thread completes the
+    // operation when it has finished, filling the table (or failing with the reason, which is logged).
+    class Download : public engine::AsyncOperation {
     public:
-        explicit Download(std::string url);
+        Download(std::string url, long timeoutMs);
         // True once finished (then applied() tells whether a table was taken).
         bool Poll();
-        bool done() const { return done_; }
         bool applied() const { return applied_; }
-        const std::string& error() const { return error_; }
         std::shared_ptr<engine::HttpRequest> request() const { return request_; }
 
     private:
         std::shared_ptr<engine::HttpRequest> request_;
-        bool done_ = false;
         bool applied_ = false;
-        std::string error_;
     };
-    // Empties the table and starts the download of the notice (the app root's first frame). The app root awaits
-    // the returned download in a coroutine (WaitUntil([d] { return d->Poll(); })).
-    static std::shared_ptr<Download> StartDownload();
-    static std::shared_ptr<Download> StartDownload(const std::string& url);
+    // Empties the table and starts the download of the notice.
+    static std::shared_ptr<Download> StartDownload(const std::string& url = NoticeUrl(), long timeoutMs = TimeoutMs);
+    // The sale-notice task of the app root's first frame: StartDownload, then waits (a frame at a time) until
+    // the download is done. The game goes on meanwhile and whatever the outcome.
+    static engine::Task Run();
 
-    // The sale table (Utility::carSales).
+    // The sale table (what Utility::carSales() returns).
     static std::map<int, int>& Table();
     // True when the table holds the index and that price is below the car's CarData::costUnlock.
     static bool IsCarOnSale(int index);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace engine { class GameObject; }
+namespace engine { class Template; }
 class CarInfo;
 
 class Cars {
@@ -31,8 +31,9 @@ public:
         std::string IconPath() const;
         std::string DataPath() const;
         std::string StatsPath() const;
-        // The car's model template: asset number `index` of the Cars asset bundle, loaded on every access.
-        engine::GameObject* prefab() const;
+        // The car's model template: asset number `index` of the Cars asset bundle, loaded on every access
+        // (the bundle's default asset, or none, when the bundle lacks the number).
+        std::shared_ptr<engine::Template> prefab() const;
 
         bool DataLoaded() const { return data_ != nullptr; }
         bool StatsLoaded() const { return stats_ != nullptr; }
@@ -79,7 +80,7 @@ public:
 
     // Model template of the first car whose saveID equals the argument; when none does, logs
     // "Couldn't find AI Car" and gives the first car's template.
-    engine::GameObject* GetCar(int saveID);
+    std::shared_ptr<engine::Template> GetCar(int saveID);
     // Catalogue index of the first car whose saveID equals the argument; 0 (logged as above) when none does.
     int GetCarIndexBySaveID(int saveID);
     // A copy of the AI racer at position i (the first racer for positions outside the list; a default racer

@@ -1,0 +1,172 @@
+#include "core/Tracks.h"
+
+#include "core/Save.h"
+#include "core/Utility.h"
+#include "platform/io/Log.h"
+#include "platform/math/Mathf.h"
+#include "vehicle/CatalogueJson.h"
+
+#include <fmt/format.h>
+
+namespace {
+
+constexpr const char* kResourcePath = "ScriptableObjects/Tracks";
+
+Tracks::TrackLengthSource& LengthSource() {
+    static Tracks::TrackLengthSource source;
+    return source;
+}
+
+void ReadContainer(catalogue::Reader& e, Tracks::TrackContainer& t) {
+    e.Field("name", t.name);
+    e.Field("sceneName", t.sceneName);
+    e.Field("indexGlobal", t.indexGlobal);
+    e.Field("image", t.image);
+    e.Field("minimap", t.minimap);
+    e.Field("minimapScale", t.minimapScale);
+    e.Field("minimapOffset", t.minimapOffset);
+    e.Field("costUnlock", t.costUnlock);
+    e.Field("isNew", t.isNew);
+}
+
+}  // namespace
+
+std::unique_ptr<Tracks>& Tracks::Instance() {
+    static std::unique_ptr<Tracks> instance;
+    return instance;
+}
+
+std::string Tracks::TrackContainer::SceneNameFormatted() const {
+    auto it = Utility::mapNames.find(sceneName);
+    return it != Utility::mapNames.end() ? it->second : sceneName;
+}
+
+Tracks* Tracks::I() {
+    auto& inst = Instance();
+    if (!inst) {
+        inst = LoadFromResources(kResourcePath);
+        if (!inst) inst = std::make_unique<Tracks>();
+    }
+    return inst.get();
+}
+
+void Tracks::SetInstance(std::unique_ptr<Tracks> instance) { Instance() = std::move(instance); }
+
+void Tracks::InitializeFromDefault() { I()->Init(); }
+
+void Tracks::Init() {
+    for (std::size_t i = 0; i < tracksDemo.size(); ++i) tracksDemo[i].track.index = static_cast<int>(i);
+    for (std::size_t i = 0; i < tracksRace.size(); ++i) tracksRace[i].track.index = static_cast<int>(i);
+}
+
+void Tracks::ClearLoads() {
+    // Track models are loaded by the track loader from TrackModel::Path(); nothing is cached here yet.
+}
+
+std::unique_ptr<Tracks> Tracks::LoadFromResources(const std::string& resourcePath) {
+    auto doc = catalogue::LoadResourceJson(resourcePath);
+    if (!doc) return nullptr;
+    auto tracks = std::make_unique<Tracks>();
+    catalogue::Reader r(*doc, catalogue::ResourceFile(resourcePath), "Tracks");
+    r.Array("tracksDemo", [&](catalogue::Reader& e, int) {
+        TrackContainerDemo t;
+        ReadContainer(e, t);
+        tracks->tracksDemo.push_back(t);
+    });
+    r.Array("tracksRace", [&](catalogue::Reader& e, int) {
+        TrackContainerRace t;
+        ReadContainer(e, t);
+        tracks->tracksRace.push_back(t);
+    });
+    r.Array("mapsFreedrive", [&](catalogue::Reader& e, int) {
+        MapFreedrive m;
+        e.Field("name", m.name);
+        e.Field("sceneName", m.sceneName);
+        e.Field("costUnlock", m.costUnlock);
+        e.Field("saveID", m.saveID);
+        e.Field("image", m.image);
+        tracks->mapsFreedrive.push_back(m);
+    });
+    tracks->Init();
+    return tracks;
+}
+
+const Tracks::TrackContainer* Tracks::GetTrack(int mode, int index) const {
+    if (index < 0) return nullptr;
+    auto i = static_cast<std::size_t>(index);
+    if (mode == ModeDemolition) return i < tracksDemo.size() ? &tracksDemo[i] : nullptr;
+    if (mode == ModeRace) return i < tracksRace.size() ? &tracksRace[i] : nullptr;
+    return nullptr;
+}
+
+int Tracks::TrackCount(int mode) const {
+    if (mode == ModeDemolition) return static_cast<int>(tracksDemo.size());
+    if (mode == ModeRace) return static_cast<int>(tracksRace.size());
+    return 0;
+}
+
+// ---- unlocks ----------------------------------------------------------------------------------------------------
+
+std::string Tracks::TrackUnlockKey(int mode, const TrackContainer& track) {
+    return std::to_string(mode) + "_" + track.name;
+}
+
+bool Tracks::TrackLocked(int mode, const TrackContainer& track) {
+    if (track.costUnlock == 0) return false;
+    return Save::Read(TrackUnlockKey(mode, track), 0) == 0;
+}
+
+bool Tracks::TrackLocked(int mode, int index) {
+    const TrackContainer* t = I()->GetTrack(mode, index);
+    return t ? TrackLocked(mode, *t) : true;
+}
+
+void Tracks::TrackUnlock(int mode, const TrackContainer& track) { Save::Write(TrackUnlockKey(mode, track), 1); }
+
+void Tracks::TrackUnlock(int mode, int index) {
+    if (const TrackContainer* t = I()->GetTrack(mode, index)) TrackUnlock(mode, *t);
+}
+
+// ---- lengths and rewards ------------------------------------------------------------------------------------
+
+void Tracks::SetTrackLengthSource(TrackLengthSource source) { LengthSource() = std::move(source); }
+
+float Tracks::GetTrackLenghtInMetres(int i) {
+    if (i < 0 || i >= I()->TrackCount(ModeRace)) return 0.0f;
+    if (!LengthSource()) return 0.0f;
+    return LengthSource()(i);
+}
+
+std::string Tracks::KilometresText(float metres, int laps) {
+    float km = engine::Mathf::Round(metres * static_cast<float>(laps) / 100.0f) / 10.0f;
+    return fmt::format("{}km", km);
+}
+
+std::string Tracks::GetTrackLenghtInKilometres(int i, int laps) {
+    return KilometresText(GetTrackLenghtInMetres(i), laps);
+}
+
+float Tracks::RewardFactorFromMetres(float metres) { return engine::Mathf::Round(metres / 100.0f) / 10.0f; }
+
+float Tracks::GetTrackRewardFactor(int i) { return RewardFactorFromMetres(GetTrackLenghtInMetres(i)); }
+
+int Tracks::CampaignRewardRace(int place, int laps, float factor) {
+    float a, b;
+    switch (place) {
+        case 1: a = 2500.0f; b = 1250.0f; break;
+        case 2: a = 2000.0f; b = 1000.0f; break;
+        case 3: a = 1500.0f; b = 750.0f; break;
+        default: return 0;
+    }
+    float lapsPart = static_cast<float>(laps - 1) / 5.0f;
+    return engine::Mathf::RoundToInt((lapsPart * a + b) * factor);
+}
+
+int Tracks::GetCampaignGetRewardRace(int place, int laps, int track) {
+    return CampaignRewardRace(place, laps, GetTrackRewardFactor(track));
+}
+
+int Tracks::GetCampaignGetRewardDemo(int place) {
+    if (place < 1 || place > 3) return 0;
+    return 3000 - 500 * place;
+}
