@@ -5,6 +5,7 @@
 #include "platform/io/Log.h"
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/ScreenCapture.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/render/gl/EglContext.h"
 
 namespace engine {
@@ -53,6 +54,7 @@ PendingShot g_pendingShot;
 
 RenderMode RenderSystem::Start(RenderMode mode, const WindowOptions& options) {
     Stop();
+    RegisterRenderAssetKinds();
     auto backend = std::make_unique<GLBackend>();
     if (mode == RenderMode::Windowed) {
         std::string error;

@@ -23,6 +23,8 @@ enum class LightProbeUsage { Off, BlendProbes };
 enum class ReflectionProbeUsage { Off, BlendProbes };
 enum class SkinQuality { Auto, Bone1, Bone2, Bone4 };
 
+struct RenderTypeAccess;
+
 class Renderer : public Behaviour {
 public:
     Renderer();
@@ -66,6 +68,7 @@ public:
     void MarkVisible(int frame) { visibleFrame_ = frame; lastFrameRendered_ = frame; }
 
 private:
+    friend struct RenderTypeAccess;
     std::vector<std::shared_ptr<Material>> materials_;
     std::vector<Material*> instances_;  // copies made by materials()
     int visibleFrame_ = -2;
@@ -81,6 +84,7 @@ public:
     void SetMesh(std::shared_ptr<Mesh> mesh) { SetSharedMesh(std::move(mesh)); }
 
 private:
+    friend struct RenderTypeAccess;
     std::shared_ptr<Mesh> mesh_;
     bool instanced_ = false;
 };
@@ -116,6 +120,7 @@ public:
     Mesh* PrepareDraw(Matrix4x4& objectToWorld) override;
 
 private:
+    friend struct RenderTypeAccess;
     void Skin(std::vector<Vector3>& positions, std::vector<Vector3>& normals) const;
     std::shared_ptr<Mesh> mesh_;
     std::vector<Ref<Transform>> bones_;
