@@ -973,7 +973,7 @@ void World::StepWheels(float dt) {
             cb.world = this;
             cb.ownBody = rb;
             cb.mask = CollisionMask(w.gameObject()->layer());
-            cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+            cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
             world_->rayTest(s.attach, to, cb);
             if (cb.collider) {
                 s.hit = true;
@@ -1065,7 +1065,7 @@ void World::StepWheels(float dt) {
                 in.sideways = w.sideways_;
                 in.stickLong = w.stickLong_;
                 in.stickLat = w.stickLat_;
-                float share = float(std::max(grounded, 1));
+                float share = 2.0f * float(std::max(grounded, 1));
                 if (!kinematic) {
                     in.invMassLong = share * invEffMass(b, rel, f);
                     in.invMassLat = share * invEffMass(b, rel, side);
@@ -1372,7 +1372,7 @@ bool World::RaycastClosest(const btVector3& from, const btVector3& to, const Que
     cb.world = this;
     cb.filter = f;
     cb.from = from;
-    cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     world_->rayTest(from, to, cb);
     if (!cb.best.collider) return false;
     if (hit) FillHit(*hit, from, to, cb.best.fraction, cb.best.collider, cb.best.normal, cb.best.triangle, length);
@@ -1386,7 +1386,7 @@ void World::RaycastAll(const btVector3& from, const btVector3& to, const QueryFi
     cb.filter = f;
     cb.from = from;
     cb.all = true;
-    cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+    cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     world_->rayTest(from, to, cb);
     std::stable_sort(cb.hits.begin(), cb.hits.end(),
                      [](const QueryRayCallback::Hit& a, const QueryRayCallback::Hit& b) { return a.fraction < b.fraction; });

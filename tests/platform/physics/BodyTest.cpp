@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/physics/CarRig.h"
+#include "platform/physics/PhysicsFixture.h"
+
+namespace {
+
+using namespace engine;
+using wrk_test::MakeFloor;
+using wrk_test::Recorder;
+
+class BodyTest : public wrk_test::PhysicsTest {
+protected:
+    static Rigidbody* Ball(const Vector3& at, float radius = 0.5f, const char* name = "Ball") {
+        GameObject* g = GameObject::Create(name);
+        g->transform()->SetPosition(at);
+        g->AddComponent<SphereCollider>()->SetRadius(radius);
+        return g->AddComponent<Rigidbody>();
+    }
+    static Rigidbody* Crate(const Vector3& at, const Vector3& size = Vector3::one(), const char* name = "Crate") {
+        GameObject* g = GameObject::Create(name);
+        g->transform()->SetPosition(at);
+        g->AddComponent<BoxCollider>()->SetSize(size);
+        return g->AddComponent<Rigidbody>();
+    }
+};
+
+TEST_F(BodyTest, ContactBeginsOncePerTouchWithTheApproachVelocity) {
+    BoxCollider* floor = MakeFloor();
+    auto* floorRec = floor->gameObject()->AddComponent<Recorder>();
+    Rigidbody* crate = Crate(Vector3(0.0f, 5.5f, 0.0f));
+    auto* rec = crate->gameObject()->AddComponent<Recorder>();
+    Seconds(3.0f);  // falls 5 m, lands, rests
+    ASSERT_EQ(rec->contacts.size(), 1u);
+    ASSERT_EQ(floorRec->contacts.size(), 1u);
+    const Collision& c = rec->contacts[0];
+    const float impact = std::sqrt(2.0f * 9.81f * 5.0f);
+    // The floor is still: other minus self points up at the landing speed (the solver has not stopped it yet).
+    EXPECT_NEAR(c.relativeVelocity.y, impact, 0.08f * impact);
+    EXPECT_NEAR(c.relativeVelocity.x, 0.0f, 0.1f);
+    ASSERT_GT(c.contactCount(), 0);
+    EXPECT_GT(c.GetContact(0).normal.y, 0.99f);  // towards the receiver
+    EXPECT_NEAR(c.GetContact(0).point.y, 0.0f, 0.05f);
+    EXPECT_GT(c.impulse.y, 0.0f);
+    EXPECT_EQ(c.collider.get(), floor);
+    EXPECT_EQ(c.gameObject.get(), floor->gameObject());
+    EXPECT_EQ(c.rigidbody.get(), nullptr);
+    EXPECT_EQ(c.root.get(), floor->transform());
+    const Collision& f = floorRec->contacts[0];
+    EXPECT_LT(f.GetContact(0).normal.y, -0.99f);
+    EXPECT_NEAR(f.relativeVelocity.y, -impact, 0.08f * impact);
+    EXPECT_EQ(f.rigidbody.get(), crate);
+
+    // Lifted and dropped again: a new touch.
+    crate->transform()->SetPosition(Vector3(0.0f, 2.0f, 0.0f));
+    crate->SetVelocity(Vector3::zero());
+    Seconds(2.0f);
+    EXPECT_EQ(rec->contacts.size(), 2u);
+}
+
+TEST_F(BodyTest, TriggerEnterAndExitReachBothSides) {
+    GameObject* zone = GameObject::Create("Zone");
+    zone->transform()->SetPosition(Vector3(0.0f, 5.0f, 0.0f));
+    auto* box = zone->AddComponent<BoxCollider>();
+    box->SetSize(Vector3(4.0f, 1.0f, 4.0f));
+    box->SetIsTrigger(true);
+    auto* zoneRec = zone->AddComponent<Recorder>();
+    Rigidbody* ball = Ball(Vector3(0.0f, 8.0f, 0.0f));
+    auto* ballRec = ball->gameObject()->AddComponent<Recorder>();
+    Seconds(1.5f);  // falls through the zone
+    ASSERT_EQ(zoneRec->enters.size(), 1u);
+    EXPECT_EQ(zoneRec->enters[0].get(), ball->GetComponent<Collider>());
+    ASSERT_EQ(ballRec->enters.size(), 1u);
+    EXPECT_EQ(ballRec->enters[0].get(), box);
+    EXPECT_EQ(zoneRec->exits.size(), 1u);
+    EXPECT_TRUE(zoneRec->contacts.empty());
+    EXPECT_LT(ball->transform()->position().y, 3.0f);  // no collision response
+
+    // Enabling a trigger over a collider already inside raises an enter.
+    ball->SetUseGravity(false);
+    ball->SetVelocity(Vector3::zero());
+    ball->transform()->SetPosition(Vector3(0.0f, 5.0f, 0.0f));
+    box->SetEnabled(false);
+    Steps(3);
+    box->SetEnabled(true);
+    Steps(2);
+    EXPECT_EQ(zoneRec->enters.size(), 2u);
+}
+
+TEST_F(BodyTest, CollisionMatrixLetsIgnoredLayersPass) {
+    BoxCollider* floor = MakeFloor();
+    floor->gameObject()->SetLayer(11);
+    Rigidbody* ghost = Crate(Vector3(0.0f, 2.0f, 0.0f));
+    ghost->gameObject()->SetLayer(10);
+    Rigidbody* solid = Crate(Vector3(5.0f, 2.0f, 0.0f));
+    solid->gameObject()->SetLayer(9);
+    Physics::IgnoreLayerCollision(10, 11);
+    EXPECT_TRUE(Physics::GetIgnoreLayerCollision(11, 10));
+    EXPECT_FALSE(Physics::GetLayerCollisionMask(10) & (1 << 11));
+    Seconds(2.0f);
+    EXPECT_LT(ghost->transform()->position().y, -2.0f);
+    EXPECT_NEAR(solid->transform()->position().y, 0.5f, 0.05f);
+}
+
+TEST_F(BodyTest, HingeStaysWithinItsLimits) {
+    Physics::SetGravity(Vector3::zero());
+    Rigidbody* door = Crate(Vector3(0.5f, 1.0f, 0.0f), Vector3(1.0f, 2.0f, 0.1f), "Door");
+    auto* hinge = door->gameObject()->AddComponent<HingeJoint>();
+    hinge->SetAnchor(Vector3(-0.5f, 0.0f, 0.0f));
+    hinge->SetAxis(Vector3::up());
+    hinge->SetUseLimits(true);
+    hinge->SetLimits({-30.0f, 45.0f});
+    Steps(1);
+    for (int i = 0; i < 100; ++i) {
+        door->AddTorque(Vector3(0.0f, 200.0f, 0.0f));
+        Steps(1);
+    }
+    EXPECT_NEAR(hinge->angle(), 45.0f, 3.0f);
+    // The hinge line stays put.
+    Vector3 hingePoint = door->transform()->TransformPoint(Vector3(-0.5f, 0.0f, 0.0f));
+    EXPECT_LT(Vector3::Distance(hingePoint, Vector3(0.0f, 1.0f, 0.0f)), 0.02f);
+    for (int i = 0; i < 150; ++i) {
+        door->AddTorque(Vector3(0.0f, -200.0f, 0.0f));
+        Steps(1);
+    }
+    EXPECT_NEAR(hinge->angle(), -30.0f, 3.0f);
+    // The angle reads the own body's turn about the axis.
+    Quaternion q = door->transform()->rotation();
+    EXPECT_NEAR(Mathf::DeltaAngle(0.0f, q.eulerAngles().y), hinge->angle(), 1.0f);
+}
+
+TEST_F(BodyTest, ExplosionPushesAwayWithLinearFalloff) {
+    Physics::SetGravity(Vector3::zero());
+    Rigidbody* nearBall = Ball(Vector3(2.0f, 0.0f, 0.0f));
+    Rigidbody* farBall = Ball(Vector3(0.0f, 0.0f, -6.0f));
+    Rigidbody* outside = Ball(Vector3(0.0f, 0.0f, 12.0f));
+    Rigidbody* lifted = Ball(Vector3(0.0f, 0.0f, 4.0f));
+    Steps(1);
+    for (Rigidbody* rb : {nearBall, farBall, outside})
+        rb->AddExplosionForce(100.0f, Vector3::zero(), 10.0f, 0.0f, ForceMode::VelocityChange);
+    lifted->AddExplosionForce(100.0f, Vector3::zero(), 10.0f, 2.0f, ForceMode::VelocityChange);
+    // Closest points: 1.5 and 5.5 from the centre.
+    EXPECT_NEAR(nearBall->velocity().x, 100.0f * (1.0f - 1.5f / 10.0f), 0.5f);
+    EXPECT_NEAR(farBall->velocity().z, -100.0f * (1.0f - 5.5f / 10.0f), 0.5f);
+    EXPECT_NEAR(nearBall->velocity().y, 0.0f, 1e-3f);
+    EXPECT_EQ(outside->velocity(), Vector3::zero());
+    // The upward modifier lowers the centre for the direction: the push gains an upward part.
+    Vector3 v = lifted->velocity();
+    EXPECT_GT(v.y, 0.0f);
+    EXPECT_GT(v.z, 0.0f);
+    EXPECT_NEAR(v.magnitude(), 100.0f * (1.0f - 3.5f / 10.0f), 0.5f);
+}
+
+TEST_F(BodyTest, FreezeConstraintsHoldTheFrozenAxes) {
+    struct Case {
+        int flags;
+        bool fallsY;
+    };
+    for (Case c : {Case{kFreezePositionX | kFreezePositionZ | kFreezeRotationY, true}, Case{kFreezeAll, false}}) {
+        SCOPED_TRACE(c.flags);
+        Rigidbody* rb = Crate(Vector3(float(c.flags), 10.0f, 0.0f));
+        rb->SetConstraints(c.flags);
+        Steps(1);
+        Vector3 p0 = rb->transform()->position();
+        for (int i = 0; i < 30; ++i) {
+            rb->AddForce(Vector3(50.0f, 0.0f, -50.0f));
+            rb->AddTorque(Vector3(0.0f, 20.0f, 0.0f));
+            Steps(1);
+        }
+        Vector3 p = rb->transform()->position();
+        EXPECT_NEAR(p.x, p0.x, 1e-4f);
+        EXPECT_NEAR(p.z, p0.z, 1e-4f);
+        EXPECT_NEAR(rb->angularVelocity().y, 0.0f, 1e-5f);
+        if (c.fallsY) EXPECT_LT(p.y, p0.y - 0.5f);
+        else EXPECT_NEAR(p.y, p0.y, 1e-4f);
+    }
+    EXPECT_EQ(int(kFreezePositionX | kFreezePositionZ | kFreezeRotationY), 42);
+}
+
+TEST_F(BodyTest, TransformWrittenByGameCodeMovesTheBodyAndForcesModes) {
+    Physics::SetGravity(Vector3::zero());
+    Rigidbody* rb = Crate(Vector3::zero());
+    rb->SetMass(2.0f);
+    Steps(1);
+    rb->transform()->SetPosition(Vector3(3.0f, 0.0f, 0.0f));
+    Steps(1);
+    EXPECT_NEAR(rb->transform()->position().x, 3.0f, 1e-4f);
+    rb->AddForce(Vector3(10.0f, 0.0f, 0.0f), ForceMode::Impulse);
+    EXPECT_NEAR(rb->velocity().x, 5.0f, 1e-4f);
+    rb->AddForce(Vector3(1.0f, 0.0f, 0.0f), ForceMode::VelocityChange);
+    EXPECT_NEAR(rb->velocity().x, 6.0f, 1e-4f);
+    rb->AddForce(Vector3(100.0f, 0.0f, 0.0f), ForceMode::Force);
+    Steps(1);
+    EXPECT_NEAR(rb->velocity().x, 6.0f + 100.0f / 2.0f * 0.02f, 1e-3f);
+    rb->AddRelativeTorque(Vector3(0.0f, 2.0f, 0.0f), ForceMode::VelocityChange);
+    EXPECT_NEAR(rb->angularVelocity().y, 2.0f, 1e-4f);
+    EXPECT_NEAR(rb->GetPointVelocity(rb->worldCenterOfMass() + Vector3(1.0f, 0.0f, 0.0f)).z, -2.0f, 1e-3f);
+}
+
+TEST_F(BodyTest, CollidersOfOneBodyFormACompoundAndSleep) {
+    MakeFloor();
+    GameObject* g = GameObject::Create("Dumbbell");
+    g->transform()->SetPosition(Vector3(0.0f, 3.0f, 0.0f));
+    for (float x : {-1.0f, 1.0f}) {
+        GameObject* end = GameObject::Create("End", g->transform());
+        end->transform()->SetLocalPosition(Vector3(x, 0.0f, 0.0f));
+        end->AddComponent<BoxCollider>();
+    }
+    Rigidbody* rb = g->AddComponent<Rigidbody>();
+    Seconds(5.0f);
+    EXPECT_NEAR(rb->transform()->position().y, 0.5f, 0.05f);
+    EXPECT_NEAR(rb->worldCenterOfMass().x, rb->transform()->position().x, 0.05f);
+    EXPECT_EQ(g->transform()->GetChild(0)->GetComponent<Collider>()->attachedRigidbody(), rb);
+    EXPECT_TRUE(rb->IsSleeping());
+    rb->WakeUp();
+    EXPECT_FALSE(rb->IsSleeping());
+}
+
+}  // namespace
