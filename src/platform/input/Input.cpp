@@ -286,12 +286,8 @@ void UpdateAxes(State& s, float dt) {
         a.raw = Larger(analogue, digital);
         a.value = Larger(analogue, a.smoothed);
 
-        bool held = false;
-        for (KeyCode k : d.positive) held = held || (ValidKey(k) && s.keys[static_cast<int>(k)]);
-        for (const PadState& p : s.pads)
-            for (GamepadButton b : d.padPositive) held = held || p.buttons[static_cast<int>(b)];
         a.wasHeld = a.held;
-        a.held = held;
+        a.held = pos;  // the button: any positive key or pad button
     }
 }
 
@@ -377,6 +373,7 @@ void Input::Update(float dt) {
 void Input::SetSource(InputSource* source) {
     State& s = S();
     s.source = source ? source : &s.nullSource;
+    AttachToLoop();
 }
 
 InputSource* Input::source() {

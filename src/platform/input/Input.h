@@ -76,8 +76,11 @@ public:
     // The loop's input poll: takes the back-end's events and computes this frame's state. unscaledDeltaTime
     // (real seconds since the previous frame) drives the axis smoothing.
     static void Update(float unscaledDeltaTime);
-    // The event source (not owned; a back-end detaches itself when destroyed). nullptr selects the null
-    // back-end, which produces nothing.
+    // Makes the player loop run Update at the start of every frame (with the frame's real delta time).
+    // SetSource does it too; call it again after the engine runtime was shut down and started anew.
+    static void AttachToLoop();
+    // The event source (not owned; a source detaches itself when destroyed). nullptr selects the null source,
+    // which produces nothing. Also attaches the input poll to the loop.
     static void SetSource(InputSource* source);
     static InputSource* source();
 

@@ -25,18 +25,21 @@ SdlInput::~SdlInput() {
 }
 
 void SdlInput::Poll(InputEventQueue& out) {
+    if (pump_) pump_();
     for (InputEvent& e : queue_) out.push_back(std::move(e));
     queue_.clear();
 }
 
-float SdlInput::FlipY(Uint32 windowId, float y) {
-    int h = windowHeight_;
-    if (SDL_Window* w = SDL_GetWindowFromID(windowId)) {
-        int width = 0;
-        SDL_GetWindowSize(w, &width, &h);
-        windowHeight_ = h;
+Vector2 SdlInput::ToScreen(Uint32 windowId, int x, int y) {
+    if (SDL_Window* w = SDL_GetWindowFromID(windowId)) SDL_GetWindowSize(w, &windowWidth_, &windowHeight_);
+    float px = static_cast<float>(x), py = static_cast<float>(y);
+    if (screenSize_ && windowWidth_ > 0 && windowHeight_ > 0) {
+        Vector2 screen = screenSize_();
+        px *= screen.x / static_cast<float>(windowWidth_);
+        py *= screen.y / static_cast<float>(windowHeight_);
+        return {px, screen.y - py};
     }
-    return static_cast<float>(h) - y;
+    return {px, static_cast<float>(windowHeight_) - py};
 }
 
 void SdlInput::OpenConnectedControllers() {
@@ -76,8 +79,7 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
             add.push_back(InputEvent::TextTyped(e.text.text));
             break;
         case SDL_MOUSEMOTION:
-            add.push_back(InputEvent::MouseMoveTo(
-                {static_cast<float>(e.motion.x), FlipY(e.motion.windowID, static_cast<float>(e.motion.y))}));
+            add.push_back(InputEvent::MouseMoveTo(ToScreen(e.motion.windowID, e.motion.x, e.motion.y)));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -87,8 +89,7 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
                                                            : -1;
             if (b < 0) return false;
             // the button acts where it was pressed (a touch begins there)
-            add.push_back(InputEvent::MouseMoveTo(
-                {static_cast<float>(e.button.x), FlipY(e.button.windowID, static_cast<float>(e.button.y))}));
+            add.push_back(InputEvent::MouseMoveTo(ToScreen(e.button.windowID, e.button.x, e.button.y)));
             add.push_back(InputEvent::Mouse(b, e.type == SDL_MOUSEBUTTONDOWN));
             break;
         }
@@ -103,7 +104,10 @@ bool SdlInput::HandleEvent(const SDL_Event& e) {
                 add.push_back(InputEvent::Of(InputEvent::Type::FocusLost));
                 break;
             }
-            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) windowHeight_ = e.window.data2;
+            if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                windowWidth_ = e.window.data1;
+                windowHeight_ = e.window.data2;
+            }
             return false;
         case SDL_CONTROLLERDEVICEADDED:
             OpenController(e.cdevice.which);  // which = device index

@@ -88,7 +88,7 @@ TEST_F(SdlInputTest, KeyboardEventsChangeStateOnlyAtThePoll) {
 
 TEST_F(SdlInputTest, MouseIsFlippedToBottomLeftAndActsAsTouch) {
     SdlInput sdl(false);
-    sdl.SetWindowHeight(600);
+    sdl.SetWindowSize(800, 600);
     sdl.HandleEvent(MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 150));
     Input::Update(0.1f);
     EXPECT_EQ(Input::mousePosition(), Vector2(100, 450));
@@ -113,6 +113,29 @@ TEST_F(SdlInputTest, MouseIsFlippedToBottomLeftAndActsAsTouch) {
     sdl.HandleEvent(focus);
     Input::Update(0.1f);
     EXPECT_TRUE(Input::GetMouseButtonUp(1));
+}
+
+TEST_F(SdlInputTest, PositionsAreScaledToTheScreenSize) {
+    SdlInput sdl(false);
+    sdl.SetWindowSize(800, 600);
+    sdl.SetScreenSize([] { return Vector2(1600, 1200); });  // a drawable twice the window's size in points
+    sdl.HandleEvent(MouseMotion(100, 150));
+    Input::Update(0.1f);
+    EXPECT_EQ(Input::mousePosition(), Vector2(200, 900));
+}
+
+TEST_F(SdlInputTest, PumpAtThePollDeliversThisFramesEvents) {
+    SdlInput sdl(false);
+    int pumps = 0;
+    sdl.SetPump([&] {
+        ++pumps;
+        if (pumps == 2) sdl.HandleEvent(Key(SDL_KEYDOWN, SDLK_c));
+    });
+    Input::Update(0.1f);
+    EXPECT_FALSE(Input::GetButton("Y"));
+    Input::Update(0.1f);
+    EXPECT_EQ(pumps, 2);
+    EXPECT_TRUE(Input::GetButtonDown("Y"));  // pumped in this frame's poll, seen in this frame
 }
 
 TEST_F(SdlInputTest, DestroyedBackEndDetachesItself) {
