@@ -87,6 +87,26 @@ RenderMode RenderSystem::Start(RenderMode mode, const WindowOptions& options) {
     return mode;
 }
 
+bool RenderSystem::StartWindow(const WindowOptions& options, std::string& error) {
+    Stop();
+    RegisterRenderAssetKinds();
+    if (!Window::DisplayAvailable()) {
+        error = "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+        return false;
+    }
+    auto backend = std::make_unique<GLBackend>();
+    backend->window = Window::Open(options, error);
+    if (!backend->window) return false;
+    backend->shot = g_pendingShot;
+    g_backend = std::move(backend);
+    g_mode = RenderMode::Windowed;
+    Loop::SetRenderBackend(g_backend.get());
+    return true;
+}
+
+RenderBackend* RenderSystem::backend() { return g_backend.get(); }
+Window* RenderSystem::window() { return g_backend ? g_backend->window.get() : nullptr; }
+
 void RenderSystem::Stop() {
     if (g_backend) {
         if (&Loop::renderBackend() == g_backend.get()) Loop::SetRenderBackend(nullptr);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/engine/Backends.h"
 #include "platform/render/Window.h"
 
 namespace engine {
@@ -18,7 +19,12 @@ public:
     // Starts the asked mode. A window that cannot open falls back to off-screen, and that to null; the mode
     // reached is returned and a line tells why a fallback happened.
     static RenderMode Start(RenderMode mode, const WindowOptions& options = {});
+    // Opens the window only (no fallback): false with the reason when it cannot.
+    static bool StartWindow(const WindowOptions& options, std::string& error);
     static void Stop();
+    // The installed back-end (null in null mode) and the window (null unless windowed).
+    static RenderBackend* backend();
+    static Window* window();
     static RenderMode mode();
 
     // Writes a PNG of the screen after frame `frame` (counted from 1) has been rendered; the loop is asked to

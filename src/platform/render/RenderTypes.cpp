@@ -183,6 +183,11 @@ std::shared_ptr<Material> ReadMaterialDocument(const std::string& text, const st
     return m;
 }
 
+namespace {
+// Registered at start-up too, so that headless runs load textures and materials without a render system.
+[[maybe_unused]] const bool kKinds = (RegisterRenderAssetKinds(), true);
+}  // namespace
+
 void RegisterRenderAssetKinds() {
     static bool done = false;
     if (done) return;
