@@ -109,7 +109,8 @@ void Serialization::SetESP(int value) { Save::Write("ESP", value); }
 
 std::array<int, 3> Serialization::GetCarDigits() {
     std::array<int, 3> digits{1, 0, 0};
-    auto parts = Split(Save::Read("Player_Digits", std::string("1_0_0")));
+    const std::string stored = Save::Read("Player_Digits", std::string("1_0_0"));
+    auto parts = Split(stored);
     for (std::size_t i = 0; i < 3 && i < parts.size(); ++i) {
         int v = 0;
         if (ParseInt(parts[i], v)) digits[i] = v;
