@@ -213,6 +213,37 @@ TEST_F(SdlControllerTest, HotPlugAxesAndButtonsReachTheMap) {
     EXPECT_FLOAT_EQ(Input::GetAxisRaw("Vertical"), 0.0f);
 }
 
+// Events through SDL's own queue with the dummy video driver and a real (invisible) window: the pump at the poll
+// drains the queue, and positions are flipped with the height of the event's window.
+TEST_F(SdlInputTest, EventsPushedIntoSdlsQueueReachTheState) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) GTEST_SKIP() << SDL_GetError();
+    SDL_Window* win = SDL_CreateWindow("input test", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(win, nullptr) << SDL_GetError();
+    {
+        SdlInput sdl(false);
+        sdl.SetPump([&] {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) sdl.HandleEvent(e);
+        });
+        Input::Update(0.1f);  // drains whatever the window's creation queued
+
+        SDL_Event key = Key(SDL_KEYDOWN, SDLK_ESCAPE);
+        ASSERT_EQ(SDL_PushEvent(&key), 1);
+        SDL_Event click = MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 32, 80);
+        click.button.windowID = SDL_GetWindowID(win);
+        ASSERT_EQ(SDL_PushEvent(&click), 1);
+        Input::Update(0.1f);
+        EXPECT_TRUE(Input::GetKeyDown(KeyCode::Escape));
+        EXPECT_TRUE(Input::GetButtonDown("Cancel"));
+        EXPECT_EQ(Input::mousePosition(), Vector2(32, 400));
+        ASSERT_EQ(Input::touchCount(), 1);
+        EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    }
+    SDL_DestroyWindow(win);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
 TEST(ClipboardTest, HeadlessKeepsTextInProcess) {
     ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     Clipboard::Set("EU_12345");
