@@ -60,6 +60,32 @@ TEST_F(BodyTest, ContactBeginsOncePerTouchWithTheApproachVelocity) {
     EXPECT_EQ(rec->contacts.size(), 2u);
 }
 
+// Destroys the other side's object the moment a contact begins.
+class Wrecker : public Behaviour {
+public:
+    int calls = 0;
+    void OnContactBegin(const Collision& c) override {
+        ++calls;
+        if (GameObject* go = c.gameObject.get(); go && go->transform()->parent() == nullptr && go->name() != "Floor")
+            Object::DestroyImmediate(go);
+    }
+};
+
+TEST_F(BodyTest, DestroyingObjectsDuringContactDeliveryIsSafe) {
+    BoxCollider* floor = MakeFloor();
+    auto* wrecker = floor->gameObject()->AddComponent<Wrecker>();
+    std::vector<Ref<Recorder>> recs;
+    for (int i = 0; i < 3; ++i) {
+        Rigidbody* c = Crate(Vector3(float(i) * 2.0f, 1.0f, 0.0f));
+        recs.emplace_back(c->gameObject()->AddComponent<Recorder>());
+    }
+    Seconds(1.0f);
+    EXPECT_EQ(wrecker->calls, 3);
+    for (auto& r : recs) EXPECT_EQ(r.get(), nullptr);
+    Seconds(0.5f);
+    EXPECT_EQ(wrecker->calls, 3);
+}
+
 TEST_F(BodyTest, TriggerEnterAndExitReachBothSides) {
     GameObject* zone = GameObject::Create("Zone");
     zone->transform()->SetPosition(Vector3(0.0f, 5.0f, 0.0f));
@@ -173,8 +199,11 @@ TEST_F(BodyTest, FreezeConstraintsHoldTheFrozenAxes) {
         EXPECT_NEAR(p.x, p0.x, 1e-4f);
         EXPECT_NEAR(p.z, p0.z, 1e-4f);
         EXPECT_NEAR(rb->angularVelocity().y, 0.0f, 1e-5f);
-        if (c.fallsY) EXPECT_LT(p.y, p0.y - 0.5f);
-        else EXPECT_NEAR(p.y, p0.y, 1e-4f);
+        if (c.fallsY) {
+            EXPECT_LT(p.y, p0.y - 0.5f);
+        } else {
+            EXPECT_NEAR(p.y, p0.y, 1e-4f);
+        }
     }
     EXPECT_EQ(int(kFreezePositionX | kFreezePositionZ | kFreezeRotationY), 42);
 }

@@ -33,7 +33,9 @@ TEST(WheelFrictionCurve, PresetRowsHitTheirPointsAndStayMonotoneToTheExtremum) {
         const WheelFrictionCurve& c = row.curve;
         EXPECT_EQ(c.Evaluate(0.0f), 0.0f);
         EXPECT_NEAR(c.Evaluate(c.extremumSlip), c.extremumValue, 1e-5f);
-        if (c.asymptoteSlip > c.extremumSlip) EXPECT_NEAR(c.Evaluate(c.asymptoteSlip), c.asymptoteValue, 1e-5f);
+        if (c.asymptoteSlip > c.extremumSlip) {
+            EXPECT_NEAR(c.Evaluate(c.asymptoteSlip), c.asymptoteValue, 1e-5f);
+        }
         EXPECT_NEAR(c.Evaluate(std::max(c.asymptoteSlip, c.extremumSlip) * 3.0f + 1.0f), c.asymptoteValue, 1e-6f);
         // Symmetric, rising from 0 to the extremum, and between the two values on the way to the asymptote.
         EXPECT_EQ(c.Evaluate(-0.1f), c.Evaluate(0.1f));

@@ -543,7 +543,7 @@ void World::RemoveJointsOf(Rigidbody& rb) {
 
 namespace {
 btVector3 PerpendicularTo(const btVector3& n) {
-    btVector3 p, q;
+    btVector3 p(0, 0, 0), q(0, 0, 0);
     btPlaneSpace1(n, p, q);
     return p;
 }
