@@ -78,10 +78,9 @@ Window::~Window() {
         Screen::SetBackend(nullptr);
     }
     if (context_) SDL_GL_DeleteContext(context_);
-    if (window_) {
-        SDL_DestroyWindow(window_);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-    }
+    // SDL's video subsystem stays up until the process ends: quitting it unloads the GL driver, which keeps
+    // allocations of its own that are then reported as leaks without a module to name.
+    if (window_) SDL_DestroyWindow(window_);
 }
 
 Window* Window::current() { return g_window; }

@@ -23,8 +23,6 @@ rm -f "$shot"
 data="$work/xvfb-data"
 mkdir -p "$data"
 export XDG_DATA_HOME="$data" XDG_CONFIG_HOME="$data"
-# Sanitizer leak reports from the X client libraries are not the game's; keep them out of this check.
-export ASAN_OPTIONS="${ASAN_OPTIONS:-}:detect_leaks=0"
 
 set +e
 timeout 90 xvfb-run -a -s "-screen 0 800x600x24" "$game" --frames 30 --screenshot "$shot" \
