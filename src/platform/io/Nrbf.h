@@ -37,7 +37,7 @@ struct NrbfReadResult {
 class Nrbf {
 public:
     static constexpr std::size_t kMaxEntries = 1'000'000;
-    static constexpr std::size_t kMaxStringBytes = 1u << 20;
+    static constexpr std::size_t kMaxStringBytes = 16u << 20;
     static constexpr std::size_t kMaxStreamBytes = 64u << 20;
 
     static std::vector<std::uint8_t> WriteStringDictionary(const StringDictionary& dictionary);

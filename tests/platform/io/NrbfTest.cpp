@@ -164,6 +164,21 @@ TEST(NrbfReader, AcceptsWhatTheFormatAllowsBesideTheWritersShape) {
     auto shared = Nrbf::ReadStringDictionary(Splice(four, seven, 7, {0x09, 0x06, 0, 0, 0}));
     ASSERT_TRUE(shared.ok) << shared.error;
     EXPECT_EQ(*shared.dictionary.Find("Car_3_BodyColor"), "50000");
+
+    // The comparer as a class of a named library (a library record, then ClassWithMembersAndTypes).
+    const std::size_t comparer = Find(four, {0x04, 0x02, 0x00, 0x00, 0x00});
+    const std::size_t comparerLength = 1 + 4 + 2 + 146 + 4;
+    Bytes library = {0x0C, 0x0A, 0, 0, 0, 8, 'm', 's', 'c', 'o', 'r', 'l', 'i', 'b', 0x05};
+    for (std::size_t i = comparer + 1; i < comparer + comparerLength; ++i) library.push_back(four[i]);
+    for (std::uint8_t b : {0x0A, 0x00, 0x00, 0x00}) library.push_back(b);
+    auto withLibrary = Nrbf::ReadStringDictionary(Splice(four, comparer, comparerLength, library));
+    ASSERT_TRUE(withLibrary.ok) << withLibrary.error;
+    EXPECT_EQ(withLibrary.dictionary.size(), 4u);
+    // ... but not a class that names a library that was never defined.
+    library[0x0F + comparerLength - 1] = 0x0B;
+    auto undefined = Nrbf::ReadStringDictionary(Splice(four, comparer, comparerLength, library));
+    EXPECT_FALSE(undefined.ok);
+    EXPECT_NE(undefined.error.find("library 11"), std::string::npos) << undefined.error;
 }
 
 TEST(NrbfReader, RejectsEveryTruncation) {
