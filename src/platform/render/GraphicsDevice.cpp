@@ -375,7 +375,6 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    const bool viewMirrored = Det3(view) < 0.0f;
     for (const Draw& d : draws) {
         Shader* shader = d.material->shader();
         const unsigned program = Program(*shader);
@@ -440,10 +439,10 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
                 break;
         }
         glDepthMask(shader->zWrite() ? GL_TRUE : GL_FALSE);
-        // Front faces run clockwise on screen; a mirrored object or view, or inverted culling, swaps that.
+        // Front faces run clockwise on screen. A mirrored object swaps that by itself; a mirrored view does not
+        // (whoever renders one sets Graphics::invertCulling, as planar reflections do).
         bool clockwise = true;
         if (Det3(d.model) < 0.0f) clockwise = !clockwise;
-        if (viewMirrored) clockwise = !clockwise;
         if (Graphics::invertCulling) clockwise = !clockwise;
         glFrontFace(clockwise ? GL_CW : GL_CCW);
         if (shader->blend() != BlendMode::Opaque && std::strstr(shader->features().c_str(), "LIT") == nullptr) {

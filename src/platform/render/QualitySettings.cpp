@@ -10,6 +10,7 @@ namespace {
 struct State {
     std::vector<QualityLevel> levels;
     int index = 2;
+    int version = 0;
     QualityLevel live;
     State() {
         QualityLevel ultraLow{"UltraLow", AnisotropicFiltering::Disable, ShadowQuality::Disable, 0.0f, 0, 0, 0, 1};
@@ -39,6 +40,7 @@ void QualitySettings::SetQualityLevel(int index, bool) {
     State& s = S();
     s.index = std::clamp(index, 0, static_cast<int>(s.levels.size()) - 1);
     s.live = s.levels[static_cast<size_t>(s.index)];
+    ++s.version;
     if (ScreenBackend* b = Screen::backend()) b->SetVSync(s.live.vSyncCount);
 }
 int QualitySettings::IndexOf(const std::string& name) {
@@ -50,7 +52,11 @@ int QualitySettings::IndexOf(const std::string& name) {
 const QualityLevel& QualitySettings::current() { return S().live; }
 
 AnisotropicFiltering QualitySettings::anisotropicFiltering() { return S().live.anisotropicFiltering; }
-void QualitySettings::SetAnisotropicFiltering(AnisotropicFiltering m) { S().live.anisotropicFiltering = m; }
+void QualitySettings::SetAnisotropicFiltering(AnisotropicFiltering m) {
+    S().live.anisotropicFiltering = m;
+    ++S().version;
+}
+int QualitySettings::version() { return S().version; }
 ShadowQuality QualitySettings::shadows() { return S().live.shadows; }
 void QualitySettings::SetShadows(ShadowQuality q) { S().live.shadows = q; }
 float QualitySettings::shadowDistance() { return S().live.shadowDistance; }

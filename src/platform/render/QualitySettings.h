@@ -44,6 +44,9 @@ public:
     static void SetPixelLightCount(int count);
     static int vSyncCount();
     static void SetVSyncCount(int count);
+
+    // Grows with every change (textures refresh their sampling when it moved).
+    static int version();
 };
 
 }  // namespace engine

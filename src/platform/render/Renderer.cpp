@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 
 namespace engine {
@@ -62,6 +63,8 @@ std::shared_ptr<Material> Renderer::material() {
     const auto& m = materials();
     return m.empty() ? nullptr : m[0];
 }
+
+bool Renderer::isVisible() const { return visibleFrame_ >= 0 && visibleFrame_ + 1 >= Time::frameCount(); }
 
 Bounds Renderer::bounds() const {
     Bounds b;

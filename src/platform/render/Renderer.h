@@ -58,21 +58,20 @@ public:
     // World-space bounds.
     virtual Bounds bounds() const;
     // True when a camera drew it in the last frame.
-    bool isVisible() const { return visibleFrame_ >= 0 && visibleFrame_ + 1 >= lastFrameRendered_; }
+    bool isVisible() const;
 
     // Device use: the mesh to draw this frame and its object-to-world matrix (skinned renderers return a mesh
     // already in world space and the identity).
     virtual Mesh* PrepareDraw(Matrix4x4& objectToWorld) = 0;
     // Every renderer that exists, in creation order.
     static const std::vector<Renderer*>& All();
-    void MarkVisible(int frame) { visibleFrame_ = frame; lastFrameRendered_ = frame; }
+    void MarkVisible(int frame) { visibleFrame_ = frame; }
 
 private:
     friend struct RenderTypeAccess;
     std::vector<std::shared_ptr<Material>> materials_;
     std::vector<Material*> instances_;  // copies made by materials()
     int visibleFrame_ = -2;
-    int lastFrameRendered_ = 0;
 };
 
 class MeshFilter : public Component {

@@ -4,6 +4,7 @@
 
 #include "platform/io/Log.h"
 #include "platform/render/GraphicsDevice.h"
+#include "platform/render/QualitySettings.h"
 #include "platform/render/gl/GL.h"
 
 namespace engine {
@@ -57,10 +58,16 @@ void Texture::ApplySampler(unsigned texture) {
     if (epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic") || epoxy_gl_version() >= 46) {
         float maxAniso = 1.0f;
         glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &maxAniso);
-        float level = std::clamp(static_cast<float>(std::max(1, aniso_)), 1.0f, maxAniso);
+        // The quality level can switch anisotropic filtering off for every texture, or force it on.
+        int wanted = std::max(1, aniso_);
+        const AnisotropicFiltering mode = QualitySettings::anisotropicFiltering();
+        if (mode == AnisotropicFiltering::Disable) wanted = 1;
+        if (mode == AnisotropicFiltering::ForceEnable) wanted = std::max(wanted, 9);
+        float level = std::clamp(static_cast<float>(wanted), 1.0f, maxAniso);
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, level);
     }
     samplerDirty_ = false;
+    samplerVersion_ = QualitySettings::version();
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -260,7 +267,7 @@ unsigned Texture2D::GpuTexture() {
         dirty_ = false;
         samplerDirty_ = true;
     }
-    if (samplerDirty_) ApplySampler(gpu_.id);
+    if (samplerDirty_ || samplerVersion_ != QualitySettings::version()) ApplySampler(gpu_.id);
     return gpu_.id;
 }
 

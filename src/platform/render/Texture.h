@@ -53,6 +53,7 @@ protected:
     FilterMode filter_ = FilterMode::Bilinear;
     int aniso_ = 1;
     bool samplerDirty_ = true;
+    int samplerVersion_ = -1;  // quality settings the sampler was set up with
 };
 
 class Texture2D : public Texture {

@@ -105,6 +105,7 @@ struct CullCase {
     bool flippedWinding;
     bool invertCulling;
     bool mirroredScale;
+    bool mirroredView;
     bool visible;
 };
 
@@ -113,9 +114,15 @@ class Culling : public RenderPixels, public ::testing::WithParamInterface<CullCa
 TEST_P(Culling, BackFacesAreCulledUnlessCullingIsInverted) {
     REQUIRE_GL();
     const CullCase& c = GetParam();
-    MakeCamera(Vector3(0, 0, -5), kClear);
+    Camera* cam = MakeCamera(Vector3(0, 0, -5), kClear);
     MeshRenderer* r = MakeRenderer("Quad", MakeQuad(0, 0, 2, 2, 0, c.flippedWinding), Unlit(Color(1, 0, 0, 1)));
     if (c.mirroredScale) r->transform()->SetLocalScale(Vector3(-1, 1, 1));
+    if (c.mirroredView) {
+        // The view of a planar reflection: the camera's view times a mirror (here about the plane x = 0).
+        Matrix4x4 mirror = Matrix4x4::identity();
+        mirror(0, 0) = -1.0f;
+        cam->SetWorldToCameraMatrix(cam->worldToCameraMatrix() * mirror);
+    }
     Graphics::invertCulling = c.invertCulling;
     const Color32 centre = PixelFromBottom(RenderScreen(), kWidth / 2, kHeight / 2);
     if (c.visible)
@@ -125,11 +132,15 @@ TEST_P(Culling, BackFacesAreCulledUnlessCullingIsInverted) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windings, Culling,
-                         ::testing::Values(CullCase{"front", false, false, false, true},
-                                           CullCase{"back", true, false, false, false},
-                                           CullCase{"frontInverted", false, true, false, false},
-                                           CullCase{"backInverted", true, true, false, true},
-                                           CullCase{"frontMirroredObject", false, false, true, true}),
+                         ::testing::Values(CullCase{"front", false, false, false, false, true},
+                                           CullCase{"back", true, false, false, false, false},
+                                           CullCase{"frontInverted", false, true, false, false, false},
+                                           CullCase{"backInverted", true, true, false, false, true},
+                                           // A mirrored object keeps its front side by itself.
+                                           CullCase{"frontMirroredObject", false, false, true, false, true},
+                                           // A mirrored view shows back sides unless culling is inverted.
+                                           CullCase{"frontMirroredView", false, false, false, true, false},
+                                           CullCase{"frontMirroredViewInverted", false, true, false, true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // --- textured quad -------------------------------------------------------------------------------------------
