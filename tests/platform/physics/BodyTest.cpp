@@ -157,6 +157,27 @@ TEST_F(BodyTest, HingeStaysWithinItsLimits) {
     EXPECT_NEAR(Mathf::DeltaAngle(0.0f, q.eulerAngles().y), hinge->angle(), 1.0f);
 }
 
+TEST_F(BodyTest, ConfigurableJointLocksItsLinearFreedomsAtTheGivenAnchors) {
+    // A pendulum: the linear freedoms are locked at a world anchor, the angular ones are free.
+    Rigidbody* bob = Crate(Vector3(1.0f, 5.0f, 0.0f), Vector3(0.4f, 0.4f, 0.4f), "Bob");
+    auto* joint = bob->gameObject()->AddComponent<ConfigurableJoint>();
+    joint->SetAnchor(Vector3(-1.0f, 0.0f, 0.0f));
+    joint->SetConnectedAnchor(Vector3(0.0f, 5.0f, 0.0f));
+    joint->xMotion = joint->yMotion = joint->zMotion = ConfigurableJointMotion::Locked;
+    joint->ApplyMotions();
+    Seconds(0.5f);
+    Vector3 anchor = bob->transform()->TransformPoint(Vector3(-1.0f, 0.0f, 0.0f));
+    EXPECT_LT(Vector3::Distance(anchor, Vector3(0.0f, 5.0f, 0.0f)), 0.03f);
+    EXPECT_LT(bob->transform()->position().y, 4.5f);  // it swung down
+    EXPECT_NEAR(Vector3::Distance(bob->transform()->position(), Vector3(0.0f, 5.0f, 0.0f)), 1.0f, 0.03f);
+
+    // Freeing the linear freedoms (axes in the body's own frame) lets it drop.
+    joint->xMotion = joint->yMotion = joint->zMotion = ConfigurableJointMotion::Free;
+    joint->ApplyMotions();
+    Seconds(0.5f);
+    EXPECT_LT(bob->transform()->TransformPoint(Vector3(-1.0f, 0.0f, 0.0f)).y, 4.5f);
+}
+
 TEST_F(BodyTest, ExplosionPushesAwayWithLinearFalloff) {
     Physics::SetGravity(Vector3::zero());
     Rigidbody* nearBall = Ball(Vector3(2.0f, 0.0f, 0.0f));
