@@ -64,6 +64,9 @@ void QualitySettings::SetShadowDistance(float d) { S().live.shadowDistance = std
 int QualitySettings::pixelLightCount() { return S().live.pixelLightCount; }
 void QualitySettings::SetPixelLightCount(int c) { S().live.pixelLightCount = std::max(0, c); }
 int QualitySettings::vSyncCount() { return S().live.vSyncCount; }
-void QualitySettings::SetVSyncCount(int c) { S().live.vSyncCount = std::clamp(c, 0, 4); }
+void QualitySettings::SetVSyncCount(int c) {
+    S().live.vSyncCount = std::clamp(c, 0, 4);
+    if (ScreenBackend* b = Screen::backend()) b->SetVSync(S().live.vSyncCount);
+}
 
 }  // namespace engine

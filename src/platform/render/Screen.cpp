@@ -51,10 +51,7 @@ void Screen::SetSleepTimeout(int timeout) {
     B().SetSleepTimeout(timeout);
 }
 int Screen::vSyncCount() { return QualitySettings::vSyncCount(); }
-void Screen::SetVSyncCount(int count) {
-    QualitySettings::SetVSyncCount(count);
-    B().SetVSync(QualitySettings::vSyncCount());
-}
+void Screen::SetVSyncCount(int count) { QualitySettings::SetVSyncCount(count); }
 void Screen::SetBackend(ScreenBackend* backend) { g_backend = backend; }
 ScreenBackend* Screen::backend() { return g_backend; }
 
