@@ -136,7 +136,8 @@ std::shared_ptr<CarSales::Download> CarSales::StartDownload(const std::string& u
 
 engine::Task CarSales::Run() {
     std::shared_ptr<Download> d = StartDownload();
-    co_await engine::WaitUntil{[d] { return d->Poll(); }};
+    auto done = [d] { return d->Poll(); };  // named: GCC 12 destroys a capturing lambda temporary twice
+    co_await engine::WaitUntil(done);
 }
 
 // ---- prices -------------------------------------------------------------------------------------------------
