@@ -2,6 +2,10 @@
 // Interfaces through which the player loop reaches the layers it does not link: input, rendering, physics.
 // Each has a null implementation that the loop uses until a real one is installed.
 
+#include <functional>
+#include <memory>
+#include <string>
+
 namespace engine {
 
 // Polled once at the start of every frame.
@@ -30,5 +34,17 @@ public:
     virtual void Step(float dt) {}
     virtual void DispatchContacts() {}
 };
+
+// The windowed back-ends of the game binary. The window layer registers a factory (from a static initialiser
+// of its library, linked whole); the binary calls it unless it runs headless.
+struct WindowedBackends {
+    std::shared_ptr<InputBackend> input;
+    std::shared_ptr<RenderBackend> render;
+};
+// Returns false with a reason when no window can be opened (the binary then runs headless).
+using WindowedBackendFactory = std::function<bool(WindowedBackends& out, std::string& error)>;
+void SetWindowedBackendFactory(WindowedBackendFactory factory);
+// Empty when no window layer is linked.
+const WindowedBackendFactory& GetWindowedBackendFactory();
 
 }  // namespace engine

@@ -59,7 +59,7 @@ public:
 private:
     friend class Runtime;
     friend class GameObject;
-    friend struct ComponentAccess;
+    friend struct Internal;
     GameObject* gameObject_ = nullptr;
 
 protected:
@@ -108,7 +108,8 @@ public:
 
 private:
     friend class Runtime;
-    friend struct ComponentAccess;
+    friend class GameObject;
+    friend struct Internal;
     bool enabled_ = true;
     bool runnable_ = false;   // created, active in hierarchy, enabled, not destroyed
     bool started_ = false;    // OnStart ran

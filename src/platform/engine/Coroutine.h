@@ -14,7 +14,8 @@
 //          WaitForSeconds{s}         game seconds; does not advance while the time scale is 0
 //          WaitForSecondsRealtime{s} real seconds
 //          NextFixedStep{}           resumes after the next physics step (and its contact callbacks)
-//          WaitUntil{pred}, WaitWhile{pred}  checked once a frame after the per-frame hooks
+//          WaitUntil(pred), WaitWhile(pred)  checked once a frame after the per-frame hooks (see PredicateWait
+//                                    on GCC 12 and lambdas that own what they capture)
 //          co_await op               an AsyncOperation held by std::shared_ptr; no wait when already done
 //          co_await OtherTask()      runs a nested task at once and resumes when it has returned
 // A task ends when it returns, is stopped, or when its owner is destroyed or deactivated; its frame (with any
@@ -154,6 +155,16 @@ struct TimedWait {
 };
 template <WaitKind K>
 struct PredicateWait {
+    // GCC 12 destroys a lambda temporary with captures inside a co_await expression twice (and with it what
+    // it captured). A predicate that owns anything must therefore be named before the co_await:
+    //     auto ready = [download] { return download->Poll(); };
+    //     co_await engine::WaitUntil(ready);
+    // Lambdas that capture only pointers, references or numbers may be written in place.
+    template <class F, class = std::enable_if_t<std::is_invocable_r_v<bool, F&>>>
+    PredicateWait(F&& f) : predicate(std::forward<F>(f)) {
+        static_assert(std::is_lvalue_reference_v<F> || std::is_trivially_destructible_v<std::decay_t<F>>,
+                      "name a predicate that owns anything before co_await (GCC 12 destroys it twice)");
+    }
     std::function<bool()> predicate;
     bool await_ready() const noexcept { return false; }
     void await_suspend(std::coroutine_handle<Task::promise_type> h) {
@@ -180,8 +191,12 @@ struct EndOfFrame : detail::SimpleWait<detail::WaitKind::EndOfFrame> {};
 struct NextFixedStep : detail::SimpleWait<detail::WaitKind::FixedStep> {};
 struct WaitForSeconds : detail::TimedWait<detail::WaitKind::GameTime> {};
 struct WaitForSecondsRealtime : detail::TimedWait<detail::WaitKind::RealTime> {};
-struct WaitUntil : detail::PredicateWait<detail::WaitKind::Until> {};
-struct WaitWhile : detail::PredicateWait<detail::WaitKind::While> {};
+struct WaitUntil : detail::PredicateWait<detail::WaitKind::Until> {
+    using PredicateWait::PredicateWait;
+};
+struct WaitWhile : detail::PredicateWait<detail::WaitKind::While> {
+    using PredicateWait::PredicateWait;
+};
 
 template <class T, class = std::enable_if_t<std::is_base_of_v<AsyncOperation, T>>>
 detail::AsyncWait operator co_await(const std::shared_ptr<T>& op) {

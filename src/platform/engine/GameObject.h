@@ -143,6 +143,7 @@ public:
 private:
     friend class Runtime;
     friend class Transform;
+    friend struct Internal;
     template <class F>
     bool VisitHierarchy(bool includeInactive, F&& f) const {
         if (!includeInactive && !activeInHierarchy_) return false;
@@ -159,6 +160,7 @@ private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool attached_ = false;  // part of a scene (hooks may run); false while a template is being built
+    std::size_t slot_ = 0;   // index in the owning scene's object list
     std::vector<std::unique_ptr<Component>> components_;
 };
 

@@ -81,7 +81,7 @@ protected:
 
 private:
     friend class Runtime;
-    friend struct ObjectAccess;
+    friend struct Internal;
     int instanceId_;
     bool destroyed_ = false;
     std::string name_;

@@ -37,6 +37,7 @@ private:
     friend class SceneManager;
     friend class GameObject;
     friend class Transform;
+    friend struct Internal;
     std::string name_;
     int buildIndex_;
     int handle_;
@@ -56,6 +57,7 @@ public:
 private:
     friend class SceneManager;
     friend class Runtime;
+    friend struct Internal;
     std::string sceneName_;
     int buildIndex_ = -1;
     int stage_ = 0;

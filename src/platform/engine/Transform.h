@@ -97,6 +97,7 @@ public:
 private:
     friend class Runtime;
     friend class GameObject;
+    friend struct Internal;
     void MarkDirty();  // this and every descendant
     void UpdateWorld() const;
     void RemoveChild(Transform* child);

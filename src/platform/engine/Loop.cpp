@@ -1,0 +1,293 @@
+#include "platform/engine/Loop.h"
+
+#include <chrono>
+#include <thread>
+
+#include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/Runtime.h"
+#include "platform/engine/Scene.h"
+#include "platform/engine/Time.h"
+#include "platform/engine/detail/World.h"
+#include "platform/io/Log.h"
+#include "platform/io/Paths.h"
+
+namespace engine {
+
+using detail::W;
+using detail::WaitKind;
+
+namespace {
+double ClockSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+struct FrameScope {
+    bool& flag;
+    explicit FrameScope(bool& f) : flag(f) { flag = true; }
+    ~FrameScope() { flag = false; }
+};
+
+void RunDelayedDestroys() {
+    auto& w = W();
+    if (w.delayed.empty()) return;
+    const double now = Time::timeAsDouble();
+    std::vector<Object*> due;
+    std::erase_if(w.delayed, [&](detail::DelayedDestroy& d) {
+        Object* o = d.target.get();
+        if (!o) return true;
+        if (now + 1e-9 >= d.due) {
+            due.push_back(o);
+            return true;
+        }
+        return false;
+    });
+    for (Object* o : due) Runtime::MarkForDestroy(*o);
+}
+
+void BroadcastBehaviours(const std::function<void(Behaviour&)>& f) {
+    std::vector<Ref<Behaviour>> all;
+    detail::VisitLoadedObjects(false, [&](GameObject& go) {
+        for (auto& c : go.components())
+            if (auto* b = dynamic_cast<Behaviour*>(c.get()))
+                if (b->runsHooks() || b->isActiveAndEnabled()) all.emplace_back(b);
+        return false;
+    });
+    for (auto& r : all)
+        if (Behaviour* b = r.get()) Internal::Call(*b, [&] { f(*b); });
+}
+}  // namespace
+
+// --- Time -----------------------------------------------------------------------------------------------------
+float Time::realtimeSinceStartup() { return float(realtimeSinceStartupAsDouble()); }
+double Time::realtimeSinceStartupAsDouble() { return ClockSeconds() - s_.realStart + s_.realOffset; }
+void Time::Reset() {
+    s_ = TimeState{};
+    s_.realStart = ClockSeconds();
+}
+
+// --- frame ----------------------------------------------------------------------------------------------------
+void Loop::Step(float dt) {
+    auto& w = W();
+    if (!w.initialized) {
+        Log::Error("Loop::Step: the engine runtime is not running");
+        return;
+    }
+    if (w.inFrame) {
+        Log::Error("Loop::Step: called from inside a frame");
+        return;
+    }
+    if (!(dt >= 0.0f)) dt = 0.0f;
+    FrameScope scope(w.inFrame);
+    TimeState& t = Time::state();
+    t.frameCount += 1;
+    t.unscaledDeltaTime = dt;
+    t.unscaledTime += dt;
+    float clamped = dt < t.maximumDeltaTime ? dt : t.maximumDeltaTime;
+    t.deltaTime = clamped * t.timeScale;
+    t.time += t.deltaTime;
+
+    // 1. input
+    inputBackend().Poll();
+
+    // 2. physics steps
+    const double fixed = double(t.fixedDeltaTime);
+    if (t.timeScale > 0.0f) {
+        t.fixedAccumulator += double(t.deltaTime);
+        const double frameTime = t.time;
+        while (t.fixedAccumulator + 1e-9 >= fixed) {
+            t.fixedAccumulator -= fixed;
+            t.fixedTime += fixed;
+            t.inFixedStep = true;
+            double saved = t.time;
+            t.time = t.fixedTime;
+            Internal::FlushStarts();
+            Internal::RunPass(w.fixed, kHookFixedUpdate);
+            physicsHooks().Step(t.fixedDeltaTime);
+            physicsHooks().DispatchContacts();
+            ++w.fixedSerial;
+            Internal::ResumeTasks(WaitKind::FixedStep);
+            t.time = saved;
+            t.inFixedStep = false;
+        }
+        (void)frameTime;
+    }
+
+    // 3. per-frame hooks, then tasks waiting a frame, seconds, a condition or an operation
+    Internal::FlushStarts();
+    Internal::RunPass(w.update, kHookUpdate);
+    Internal::ResumeTasks(WaitKind::Frame);
+
+    // 4. late step; work scheduled this frame completes
+    Internal::RunPass(w.late, kHookLateUpdate);
+    w.jobsComplete.Invoke();
+
+    // 5. render
+    renderBackend().Render();
+    renderBackend().Present();
+
+    // 6. end of frame
+    ++w.endSerial;
+    Internal::ResumeTasks(WaitKind::EndOfFrame);
+    RunDelayedDestroys();
+    Internal::FreeMarked();
+    w.update.Tidy();
+    w.fixed.Tidy();
+    w.late.Tidy();
+    Internal::AdvanceSceneLoads();
+    Internal::FreeMarked();
+}
+
+void Loop::StepFrames(int frames, float dt) {
+    for (int i = 0; i < frames; ++i) Step(dt);
+}
+
+void Loop::StepSeconds(double seconds, float dt) {
+    if (dt <= 0.0f) return;
+    double start = Time::state().unscaledTime;
+    while (Time::state().unscaledTime - start + 1e-9 < seconds) Step(dt);
+}
+
+std::uint64_t Loop::Run(const RunOptions& options) {
+    auto& w = W();
+    w.quitRequested = false;
+    std::uint64_t frames = 0;
+    double elapsed = 0.0;
+    double last = ClockSeconds();
+    double nextFrame = last;
+    while (true) {
+        if (options.maxFrames > 0 && frames >= options.maxFrames) break;
+        if (options.maxSeconds > 0.0 && elapsed + 1e-9 >= options.maxSeconds) break;
+        if (w.quitRequested || renderBackend().WantsQuit()) break;
+        float dt;
+        if (options.fixedFrameTime > 0.0f) {
+            dt = options.fixedFrameTime;
+        } else {
+            // Pace to the target frame rate unless the display does (vsync).
+            if (w.targetFrameRate > 0 && !renderBackend().PacesFrames()) {
+                double now = ClockSeconds();
+                if (nextFrame > now) std::this_thread::sleep_for(std::chrono::duration<double>(nextFrame - now));
+                nextFrame = std::max(nextFrame, now) + 1.0 / double(w.targetFrameRate);
+                if (nextFrame < ClockSeconds() - 0.25) nextFrame = ClockSeconds();
+            }
+            double now = ClockSeconds();
+            dt = float(now - last);
+            last = now;
+            if (frames == 0 && dt <= 0.0f) dt = 1.0f / 60.0f;
+        }
+        Step(dt);
+        elapsed += dt;
+        ++frames;
+    }
+    SendAppQuit();
+    return frames;
+}
+
+void Loop::RequestQuit() { W().quitRequested = true; }
+bool Loop::quitRequested() { return W().quitRequested; }
+int Loop::targetFrameRate() { return W().targetFrameRate; }
+void Loop::SetTargetFrameRate(int fps) { W().targetFrameRate = fps; }
+
+void Loop::SetInputBackend(InputBackend* backend) { W().input = backend; }
+void Loop::SetRenderBackend(RenderBackend* backend) { W().render = backend; }
+void Loop::SetPhysicsHooks(PhysicsHooks* hooks) { W().physics = hooks; }
+InputBackend& Loop::inputBackend() {
+    auto& w = W();
+    return w.input ? *w.input : w.nullInput;
+}
+RenderBackend& Loop::renderBackend() {
+    auto& w = W();
+    return w.render ? *w.render : w.nullRender;
+}
+PhysicsHooks& Loop::physicsHooks() {
+    auto& w = W();
+    return w.physics ? *w.physics : w.nullPhysics;
+}
+
+Event<>& Loop::jobsComplete() { return W().jobsComplete; }
+
+void Loop::SendAppPause(bool paused) {
+    BroadcastBehaviours([paused](Behaviour& b) { b.OnAppPause(paused); });
+}
+void Loop::SendAppFocus(bool focused) {
+    BroadcastBehaviours([focused](Behaviour& b) { b.OnAppFocus(focused); });
+}
+void Loop::SendAppQuit() {
+    auto& w = W();
+    if (w.quitting) return;
+    w.quitting = true;
+    BroadcastBehaviours([](Behaviour& b) { b.OnAppQuit(); });
+}
+bool Loop::quitting() { return W().quitting; }
+
+namespace {
+WindowedBackendFactory& Factory() {
+    static WindowedBackendFactory f;
+    return f;
+}
+}  // namespace
+void SetWindowedBackendFactory(WindowedBackendFactory factory) { Factory() = std::move(factory); }
+const WindowedBackendFactory& GetWindowedBackendFactory() { return Factory(); }
+
+// --- runtime ----------------------------------------------------------------------------------------------------
+namespace detail {
+World& W() {
+    static World w;
+    return w;
+}
+}  // namespace detail
+
+void Runtime::Init(const RuntimeOptions& options) {
+    auto& w = W();
+    if (w.initialized) Shutdown();
+    Time::Reset();
+    w.initialized = true;
+    w.quitRequested = false;
+    w.quitting = false;
+    w.targetFrameRate = 60;
+    w.fixedSerial = 0;
+    w.endSerial = 0;
+    Resources::SetRoot(options.resourcesDir.empty() ? Paths::ResourcesPath() : options.resourcesDir);
+    w.persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
+    if (options.loadBuildSettings) SceneManager::LoadBuildSettings();
+    w.scenes.push_back(std::make_unique<Scene>(options.initialSceneName, -1));
+    w.active = w.scenes.back().get();
+}
+
+void Runtime::Shutdown() {
+    auto& w = W();
+    if (!w.initialized) return;
+    Internal::FreeMarked();
+    std::vector<std::unique_ptr<Scene>> scenes;
+    scenes.swap(w.scenes);
+    w.active = nullptr;
+    for (auto& s : scenes) Internal::UnloadScene(*s);
+    scenes.clear();
+    if (w.persistent) Internal::UnloadScene(*w.persistent);
+    Internal::FreeMarked();
+    w.persistent.reset();
+    Internal::DestroyAllTasks();
+    w.loads.clear();
+    w.delayed.clear();
+    w.toFree.clear();
+    w.pendingStart.clear();
+    w.startBatch.clear();
+    w.update.Clear();
+    w.fixed.Clear();
+    w.late.Clear();
+    w.buildList.clear();
+    w.jobsComplete.Clear();
+    w.sceneLoaded.Clear();
+    w.input = nullptr;
+    w.render = nullptr;
+    w.physics = nullptr;
+    Resources::UnloadAll();
+    Time::Reset();
+    w.initialized = false;
+}
+
+bool Runtime::initialized() { return W().initialized; }
+
+}  // namespace engine
