@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
+#include "platform/io/Log.h"
 #include "platform/render/QualitySettings.h"
+#include "platform/render/RenderTypes.h"
 #include "platform/render/Shader.h"
 #include "platform/render/Texture.h"
 
@@ -99,6 +101,36 @@ TEST(MaterialTable, CopyIsIndependent) {
     EXPECT_EQ(a.color(), Color(1, 0, 0, 1));
     EXPECT_EQ(b.color(), Color(0, 1, 0, 1));
     EXPECT_EQ(b.shader(), a.shader());
+}
+
+TEST(MaterialDocument, ReadsShaderValuesAndTextureTransforms) {
+    auto m = ReadMaterialDocument(R"({"shader": "Tarnwell/Car Paint", "floats": {"_Damage": 0.25},
+        "colors": {"_Color0": [0.5, 0.25, 0.125], "_DecalColor1": [1, 0, 0, 0.5]},
+        "textures": {"_MainTex": {"offset": [0, 0.5], "scale": [1, 0.25]}}, "renderQueue": 2450})",
+                                  "test.mat.json");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->shader()->name(), "Tarnwell/Car Paint");
+    EXPECT_FLOAT_EQ(m->GetFloat("_Damage"), 0.25f);
+    EXPECT_EQ(m->GetColor("_Color0"), Color(0.5f, 0.25f, 0.125f, 1.0f)) << "alpha defaults to 1";
+    EXPECT_EQ(m->GetColor("_DecalColor1"), Color(1, 0, 0, 0.5f));
+    EXPECT_EQ(m->mainTextureOffset(), Vector2(0, 0.5f));
+    EXPECT_EQ(m->mainTextureScale(), Vector2(1, 0.25f));
+    EXPECT_EQ(m->renderQueue(), 2450);
+}
+
+TEST(MaterialDocument, BadDocumentsAreReportedAndUnknownShadersFallBack) {
+    LogCapture log;
+    Log::SetQuiet(true);
+    EXPECT_EQ(ReadMaterialDocument("[1, 2]", "list.mat.json"), nullptr);
+    EXPECT_EQ(ReadMaterialDocument("{not json", "broken.mat.json"), nullptr);
+    EXPECT_TRUE(log.Contains("broken.mat.json"));
+    auto m = ReadMaterialDocument(R"({"shader": "Nope", "colors": {"_Color": [1, "x", 0]}})", "odd.mat.json");
+    Log::SetQuiet(false);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->shader()->name(), "Standard");
+    EXPECT_EQ(m->color(), Color(1, 1, 1, 1)) << "the malformed colour is skipped";
+    EXPECT_TRUE(log.Contains("unknown shader \"Nope\""));
+    EXPECT_TRUE(log.Contains("'_Color' needs numbers"));
 }
 
 class RendererMaterials : public rendertest::SceneTest {};
