@@ -1,8 +1,8 @@
 #pragma once
 // DisplaySettings: what the game asks of the display: named quality levels, vertical sync, target frame rate,
-// screen resolution and screen sleep. The game talks to it through DisplaySettings::Current(); the window layer
-// installs its own implementation when it starts, and headless runs (and tests) keep the built-in one, which only
-// records what was asked.
+// screen resolution and screen sleep. The game talks to it through DisplaySettings::Current(). The default goes
+// to the engine (the render layer's QualitySettings and Screen, the loop's target frame rate; headless they only
+// keep the values); tests install a RecordingDisplaySettings to watch what the game asks for.
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,12 +36,11 @@ public:
 
     // The implementation in use (never none).
     static DisplaySettings& Current();
-    // Installs an implementation (the window layer at start-up, tests); none restores the built-in one.
+    // Installs an implementation (tests); none restores the engine's.
     static void Install(std::shared_ptr<DisplaySettings> settings);
 };
 
-// The built-in implementation: levels "Low", "Medium", "High", "UltraLow", a 1280x720 screen at 60 Hz; it only
-// records the values.
+// An implementation that only records: levels "Low", "Medium", "High", "UltraLow", a 1280x720 screen at 60 Hz.
 class RecordingDisplaySettings : public DisplaySettings {
 public:
     std::vector<std::string> levelNames{"Low", "Medium", "High", "UltraLow"};

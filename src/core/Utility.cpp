@@ -101,13 +101,7 @@ void Utility::OnStart() {
     engine::Object::DontDestroyOnLoad(gameObject());
     graphicsQuality = GraphicsQuality::None;
     ApplyGraphicsQuality();
-    StartCoroutine(WatchSaleNotice());
-}
-
-engine::Task Utility::WatchSaleNotice() {
-    auto download = CarSales::StartDownload();
-    if (!download) co_return;
-    co_await engine::WaitUntil{[download] { return download->Poll(); }};
+    StartCoroutine(CarSales::Run());  // the car-sale notice
 }
 
 void Utility::OnAppQuit() { quitting = true; }
@@ -206,21 +200,21 @@ void Utility::OnSceneLoaded(engine::Scene& scene) {
     UtilityData::OnLevelLoaded();
     if (AdsManager* a = ads.get()) a->OnLevelLoaded();
 
-    const int index = scene.buildIndex();
-    if (index == 1) {
-        engine::Log::Info("OLWL: " + scene.name());
-    } else if (index >= 2) {
-        if (UtilityData::sceneMode != UtilityData::SceneMode::FreeDrive) {
-            bool demolition = UtilityData::sceneMode == UtilityData::SceneMode::Demolition;
-            engine::Log::Info(fmt::format("OLWL: {}, {}{} T: {} C: {}", scene.name(), MP_App::IsMP() ? "MP, " : "SP, ",
-                                          demolition ? "Demolition" : "Racing",
-                                          demolition ? UtilityData::demoTrack : UtilityData::raceTrack,
-                                          PlayerData::SelectedCar()));
-        } else {
-            int car = UtilityData::freeDriveCar != 0 ? UtilityData::freeDriveCar : PlayerData::SelectedCar();
-            engine::Log::Info(fmt::format("OLWL: {}, FD, C: {}", scene.name(), car));
-        }
+    const std::string line = SceneLoadLogLine(scene.name(), scene.buildIndex());
+    if (!line.empty()) engine::Log::Info(line);
+}
+
+std::string Utility::SceneLoadLogLine(const std::string& scene, int index) {
+    if (index == 1) return "OLWL: " + scene;
+    if (index < 2) return {};
+    if (UtilityData::sceneMode != UtilityData::SceneMode::FreeDrive) {
+        const bool demolition = UtilityData::sceneMode == UtilityData::SceneMode::Demolition;
+        return fmt::format("OLWL: {}, {}{} T: {} C: {}", scene, MP_App::IsMP() ? "MP, " : "SP, ",
+                           demolition ? "Demolition" : "Racing",
+                           demolition ? UtilityData::demoTrack : UtilityData::raceTrack, PlayerData::SelectedCar());
     }
+    const int car = UtilityData::freeDriveCar != 0 ? UtilityData::freeDriveCar : PlayerData::SelectedCar();
+    return fmt::format("OLWL: {}, FD, C: {}", scene, car);
 }
 
 engine::Task Utility::HandOver() {

@@ -104,6 +104,9 @@ public:
     static engine::GameObject* InstantiateUIPrefab(const engine::GameObject& prefab);
     static engine::GameObject* InstantiateUIPrefab(const engine::GameObject& prefab, bool enable);
 
+    // The log line written after a scene load ("OLWL: ..."); empty for the boot scene.
+    static std::string SceneLoadLogLine(const std::string& scene, int buildIndex);
+
     // ---- state of the loading flow, for tests and the HUD ------------------------------------------------------
     bool loadPending() const { return async != nullptr; }
     bool handOverRunning() const { return artificialLoading; }
@@ -126,7 +129,6 @@ private:
     void OnSceneLoaded(engine::Scene& scene);
     void StartLoad(const std::string& scene, UtilityData::MatchType type, bool unloadResources);
     engine::Task HandOver();
-    engine::Task WatchSaleNotice();
     void SetLoadingScreen(bool shown);
 
     engine::Ref<UtilityData> data_;
