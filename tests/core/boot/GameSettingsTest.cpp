@@ -150,6 +150,8 @@ TEST_F(GameSettingsTest, RandomTrailerPathsStayInTheirFolders) {
                     other == "Assets/Prefabs/Trailers/0/2")
             << other;
     }
+    for (auto type : {GameSettings::TrailerType::Default, GameSettings::TrailerType::Truck})
+        for (int i = 0; i < 10; ++i) EXPECT_NE(GameSettings::GetRandomTrailer(type), nullptr);
 }
 
 // The shipped asset: everything the game reads is there and consistent with the car catalogue.
