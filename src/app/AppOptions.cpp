@@ -50,6 +50,10 @@ bool ParseOptions(int argc, const char* const* argv, AppOptions& out, std::strin
             if (value.empty() || *end != '\0' || errno != 0 || !std::isfinite(s) || s < 0.0)
                 return error = fmt::format("--seconds: '{}' is not a number of seconds", value), false;
             out.seconds = s;
+        } else if (Matches(a, "--screenshot")) {
+            if (!TakeValue(argc, argv, i, "--screenshot", value) || value.empty())
+                return error = "--screenshot needs a file path", false;
+            out.screenshot = value;
         } else if (Matches(a, "--data-dir") || Matches(a, "--config-dir") || Matches(a, "--assets-dir")) {
             std::string name(a.substr(0, a.find('=')));
             if (!TakeValue(argc, argv, i, name, value) || value.empty())
@@ -69,6 +73,7 @@ std::string Usage(const char* program) {
         "  --frames N          stop after N frames\n"
         "  --seconds S         stop after S seconds: game seconds at a fixed 1/60 s frame time when headless,\n"
         "                      wall-clock seconds in a window\n"
+        "  --screenshot PATH   write a PNG of the window after the third frame, then stop\n"
         "  --data-dir DIR      folder of the save data (default $XDG_DATA_HOME/wrecklund/files)\n"
         "  --config-dir DIR    folder of the preferences (default $XDG_CONFIG_HOME/wrecklund)\n"
         "  --assets-dir DIR    folder of the game's assets (default: the assets/ folder of the build)\n"

@@ -10,6 +10,7 @@ struct AppOptions {
     bool headless = false;
     std::uint64_t frames = 0;  // 0: no bound
     double seconds = 0.0;      // 0: no bound
+    std::string screenshot;    // PNG of the window's picture after the third frame; the run then ends
 };
 
 // Parses argv. Path options (--data-dir, --config-dir, --assets-dir) are accepted here and applied by

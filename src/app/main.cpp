@@ -7,6 +7,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/io/Log.h"
 #include "platform/io/Paths.h"
+#include "platform/render/RenderSystem.h"
 
 namespace {
 
@@ -50,6 +51,12 @@ int main(int argc, char** argv) {
 
     engine::WindowedBackends windowed;
     bool headless = InstallBackends(options.headless, windowed);
+    if (!options.screenshot.empty()) {
+        if (headless)
+            engine::Log::Warning("--screenshot: nothing is drawn when running headless");
+        else
+            engine::RenderSystem::ScreenshotAfterFrame(options.screenshot, 3, true);
+    }
 
     // The first scene of the build list; without one the game stays in the empty scene "Empty".
     if (engine::SceneManager::sceneCountInBuildSettings() > 0) engine::SceneManager::LoadScene(0);
