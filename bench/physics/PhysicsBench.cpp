@@ -32,11 +32,11 @@ void BM_PhysicsStepEightCars(benchmark::State& state) {
     Physics::Install();
     GameObject* arena = GameObject::Create("Arena");
     auto* mesh = arena->AddComponent<MeshCollider>();
-    mesh->SetSharedMesh(wrk_test::MakeArenaMesh(100, 200.0f, 0.3f));  // 100 x 100 cells, 2 triangles each
+    mesh->SetSharedMesh(wrk_test::MakeArenaMesh(100, 300.0f, 0.3f));  // 100 x 100 cells, 2 triangles each
     std::vector<wrk_test::CarRig> cars;
     for (int i = 0; i < 8; ++i) {
         float a = float(i) * 0.785398f;
-        Vector3 at(std::cos(a) * 30.0f, 1.0f, std::sin(a) * 30.0f);
+        Vector3 at(std::cos(a) * 60.0f, 1.0f, std::sin(a) * 60.0f);  // circles of about 19 m do not meet
         cars.push_back(wrk_test::MakeCar(at, Quaternion::Euler(0.0f, float(i) * 45.0f, 0.0f)));
     }
     for (int i = 0; i < 50; ++i) Physics::Simulate(0.02f);

@@ -178,6 +178,57 @@ TEST_F(BodyTest, ConfigurableJointLocksItsLinearFreedomsAtTheGivenAnchors) {
     EXPECT_LT(bob->transform()->TransformPoint(Vector3(-1.0f, 0.0f, 0.0f)).y, 4.5f);
 }
 
+TEST_F(BodyTest, KinematicBodyMovedByItsTransformPushesAndReportsContacts) {
+    MakeFloor();
+    Rigidbody* crate = Crate(Vector3(0.0f, 0.5f, 0.0f));
+    auto* rec = crate->gameObject()->AddComponent<Recorder>();
+    Rigidbody* pusher = Crate(Vector3(-3.0f, 0.6f, 0.0f), Vector3(1.0f, 1.0f, 1.0f), "Pusher");
+    pusher->SetIsKinematic(true);
+    auto* pusherRec = pusher->gameObject()->AddComponent<Recorder>();
+    Seconds(0.5f);
+    rec->contacts.clear();  // landing on the floor
+    for (int i = 0; i < 30; ++i) {
+        pusher->transform()->SetPosition(pusher->transform()->position() + Vector3(0.1f, 0.0f, 0.0f));
+        Steps(1);
+    }
+    ASSERT_EQ(rec->contacts.size(), 1u);
+    EXPECT_EQ(rec->contacts[0].rigidbody.get(), pusher);
+    EXPECT_NEAR(rec->contacts[0].relativeVelocity.x, 5.0f, 0.5f);
+    EXPECT_EQ(pusherRec->contacts.size(), 1u);
+    EXPECT_GT(crate->transform()->position().x, 0.5f);
+}
+
+TEST_F(BodyTest, WorldStepsAgainAfterTheEngineRestarts) {
+    Runtime::Shutdown();
+    RuntimeOptions options;
+    options.loadBuildSettings = false;
+    Runtime::Init(options);  // drops the loop's physics hooks; the first physics component brings them back
+    Rigidbody* crate = Crate(Vector3(0.0f, 10.0f, 0.0f));
+    Seconds(0.5f);
+    EXPECT_LT(crate->transform()->position().y, 9.0f);
+}
+
+TEST_F(BodyTest, HingeBreaksAboveItsBreakForce) {
+    Physics::SetGravity(Vector3::zero());
+    Rigidbody* door = Crate(Vector3(0.5f, 1.0f, 0.0f), Vector3(1.0f, 2.0f, 0.1f), "Door");
+    door->SetMass(20.0f);
+    auto* hinge = door->gameObject()->AddComponent<HingeJoint>();
+    hinge->SetAnchor(Vector3(-0.5f, 0.0f, 0.0f));
+    hinge->SetAxis(Vector3::up());
+    hinge->SetBreakForce(500.0f);
+    Ref<HingeJoint> ref(hinge);
+    Steps(2);
+    door->AddForce(Vector3(0.0f, 0.0f, 100.0f));  // below the limit: it swings
+    Steps(2);
+    ASSERT_NE(ref.get(), nullptr);
+    EXPECT_FALSE(hinge->broken());
+    door->AddForce(Vector3(5000.0f, 0.0f, 0.0f), ForceMode::Impulse);  // pulls it off the hinge line
+    Steps(2);
+    EXPECT_EQ(ref.get(), nullptr);
+    Steps(10);
+    EXPECT_GT(door->transform()->position().x, 1.5f);
+}
+
 TEST_F(BodyTest, ExplosionPushesAwayWithLinearFalloff) {
     Physics::SetGravity(Vector3::zero());
     Rigidbody* nearBall = Ball(Vector3(2.0f, 0.0f, 0.0f));

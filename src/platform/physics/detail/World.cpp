@@ -124,7 +124,13 @@ World::~World() = default;
 
 // --- registration -------------------------------------------------------------------------------------------------
 
+void World::EnsureInstalled() {
+    // The engine drops its hooks when it shuts down; a later run gets them back with its first physics component.
+    if (&Loop::physicsHooks() != this) Loop::SetPhysicsHooks(this);
+}
+
 void World::Register(Collider* c) {
+    EnsureInstalled();
     auto& s = *c->state_;
     if (s.registered) return;
     s.registered = true;
@@ -142,6 +148,7 @@ void World::Unregister(Collider* c) {
 }
 
 void World::Register(Rigidbody* rb) {
+    EnsureInstalled();
     auto& s = *rb->state_;
     if (s.registered) return;
     s.registered = true;
@@ -177,6 +184,7 @@ void World::Unregister(Rigidbody* rb) {
 }
 
 void World::Register(WheelCollider* w) {
+    EnsureInstalled();
     if (w->index_ >= 0) return;
     w->index_ = int(wheels_.size());
     wheels_.push_back(w);
@@ -194,6 +202,7 @@ void World::Unregister(WheelCollider* w) {
 }
 
 void World::Register(Joint* j) {
+    EnsureInstalled();
     auto& s = *j->state_;
     if (s.registered) return;
     s.registered = true;
@@ -902,8 +911,11 @@ struct WheelRayCallback final : btCollisionWorld::RayResultCallback {
 void World::StepWheels(float dt) {
     if (wheels_.empty()) return;
     if (!wheelsSorted_) {
-        std::stable_sort(wheels_.begin(), wheels_.end(),
-                         [](const WheelCollider* x, const WheelCollider* y) { return x->body_ < y->body_; });
+        // Grouped by body, in a fixed order (instance ids) so that forces add up the same way every run.
+        std::sort(wheels_.begin(), wheels_.end(), [](const WheelCollider* x, const WheelCollider* y) {
+            int bx = x->body_ ? x->body_->GetInstanceID() : -1, by = y->body_ ? y->body_->GetInstanceID() : -1;
+            return bx != by ? bx < by : x->GetInstanceID() < y->GetInstanceID();
+        });
         for (std::size_t i = 0; i < wheels_.size(); ++i) wheels_[i]->index_ = int(i);
         wheelsSorted_ = true;
     }

@@ -96,6 +96,7 @@ public:
     void Register(Joint* j);
     void Unregister(Joint* j);
     void MarkStructure() { structureDirty_ = true; }
+    void EnsureInstalled();
 
     // Takes in structural changes and transforms written by game code.
     void Sync();
