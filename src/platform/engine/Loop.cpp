@@ -117,6 +117,7 @@ void Loop::Step(float dt) {
 
     // 3. per-frame hooks, then tasks waiting a frame, seconds, a condition or an operation
     Internal::FlushStarts();
+    ++w.updateSerial;
     Internal::RunPass(w.update, kHookUpdate);
     Internal::ResumeTasks(WaitKind::Frame);
 
@@ -249,6 +250,7 @@ void Runtime::Init(const RuntimeOptions& options) {
     w.targetFrameRate = 60;
     w.fixedSerial = 0;
     w.endSerial = 0;
+    w.updateSerial = 0;
     Resources::SetRoot(options.resourcesDir.empty() ? Paths::ResourcesPath() : options.resourcesDir);
     w.persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     if (options.loadBuildSettings) SceneManager::LoadBuildSettings();

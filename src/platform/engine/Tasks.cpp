@@ -69,15 +69,15 @@ void BeginWait(CoroutineState& state, std::coroutine_handle<> leaf, WaitKind kin
     switch (kind) {
         case WaitKind::GameTime:
             state.until = Time::timeAsDouble() + seconds;
-            state.serial = Time::state().frameCount;
+            state.serial = w.updateSerial;
             break;
         case WaitKind::RealTime:
             state.until = Time::state().unscaledTime + seconds;
-            state.serial = Time::state().frameCount;
+            state.serial = w.updateSerial;
             break;
         case WaitKind::FixedStep: state.serial = w.fixedSerial; break;
         case WaitKind::EndOfFrame: state.serial = w.endSerial; break;
-        default: state.serial = Time::state().frameCount; break;
+        default: state.serial = w.updateSerial; break;
     }
 }
 }  // namespace detail
@@ -130,7 +130,8 @@ void Internal::StopTasksOf(Behaviour& owner) {
 
 void Internal::ResumeTasks(WaitKind phase) {
     auto& w = W();
-    const auto frame = Time::state().frameCount;
+    // Frame-phase waits resume in the first per-frame pass that began after the wait did.
+    const auto frame = w.updateSerial;
     const double now = Time::timeAsDouble();
     const double real = Time::state().unscaledTime;
     const std::size_t n = w.tasks.size();

@@ -103,6 +103,7 @@ struct World {
     bool tasksDirty = false;
     std::uint64_t fixedSerial = 0;  // physics steps run
     std::uint64_t endSerial = 0;    // end-of-frame passes begun
+    std::uint64_t updateSerial = 0; // per-frame passes begun
 
     std::vector<LoadRequest> loads;
 
