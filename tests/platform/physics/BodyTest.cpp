@@ -208,6 +208,31 @@ TEST_F(BodyTest, WorldStepsAgainAfterTheEngineRestarts) {
     EXPECT_LT(crate->transform()->position().y, 9.0f);
 }
 
+TEST_F(BodyTest, BodyBelowAMovingBodyKeepsItsOwnMotion) {
+    Physics::SetGravity(Vector3::zero());
+    for (bool childFirst : {true, false}) {
+        SCOPED_TRACE(childFirst);
+        GameObject* parent = GameObject::Create("Parent");
+        parent->transform()->SetPosition(Vector3(0.0f, 0.0f, childFirst ? 0.0f : 20.0f));
+        parent->AddComponent<BoxCollider>();
+        GameObject* child = GameObject::Create("Child", parent->transform());
+        child->transform()->SetLocalPosition(Vector3(0.0f, 3.0f, 0.0f));
+        child->AddComponent<SphereCollider>();
+        Rigidbody* childBody = nullptr;
+        if (childFirst) childBody = child->AddComponent<Rigidbody>();
+        Rigidbody* parentBody = parent->AddComponent<Rigidbody>();
+        if (!childFirst) childBody = child->AddComponent<Rigidbody>();
+        Steps(1);
+        Vector3 start = child->transform()->position();
+        parentBody->SetVelocity(Vector3(5.0f, 0.0f, 0.0f));
+        Seconds(1.0f);
+        EXPECT_NEAR(parent->transform()->position().x, 5.0f, 0.05f);
+        EXPECT_LT(Vector3::Distance(child->transform()->position(), start), 0.01f);
+        EXPECT_EQ(child->GetComponent<Collider>()->attachedRigidbody(), childBody);
+        Object::DestroyImmediate(parent);
+    }
+}
+
 TEST_F(BodyTest, HingeBreaksAboveItsBreakForce) {
     Physics::SetGravity(Vector3::zero());
     Rigidbody* door = Crate(Vector3(0.5f, 1.0f, 0.0f), Vector3(1.0f, 2.0f, 0.1f), "Door");

@@ -249,6 +249,20 @@ void World::RebuildStructure() {
 
     for (Rigidbody* rb : bodies_)
         if (!rb->state_->inWorld) AddBody(*rb);
+    // Poses are written back parents first, so that a body below another body is placed after its parent moved.
+    {
+        auto depth = [](const Rigidbody* rb) {
+            int d = 0;
+            for (const Transform* t = rb->transform()->parent(); t; t = t->parent()) ++d;
+            return d;
+        };
+        std::vector<std::pair<int, Rigidbody*>> order;
+        order.reserve(bodies_.size());
+        for (Rigidbody* rb : bodies_) order.emplace_back(depth(rb), rb);
+        std::stable_sort(order.begin(), order.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (std::size_t i = 0; i < order.size(); ++i) bodies_[i] = order[i].second;
+    }
 
     for (Collider* c : colliders_) {
         auto& s = *c->state_;
@@ -816,11 +830,12 @@ void World::WriteBack() {
             b->setLinearVelocity(b->getLinearVelocity() * b->getLinearFactor());
             b->setAngularVelocity(b->getAngularVelocity() * b->getAngularFactor());
         }
-        if (!b->isActive()) continue;
+        Transform& t = *rb->transform();
+        // A sleeping body stays where it is, unless a parent body just carried its transform along.
+        if (!b->isActive() && t.version() == bs.seenVersion) continue;
         const btTransform& tr = b->getWorldTransform();
         btQuaternion q = tr.getRotation();
         btVector3 pos = tr.getOrigin() - quatRotate(q, bs.com);
-        Transform& t = *rb->transform();
         t.SetPositionAndRotation(FromBt(pos), FromBt(q));
         bs.seenVersion = t.version();
         for (Collider* c : bs.children) c->state_->seenVersion = c->transform()->version();
