@@ -284,6 +284,16 @@ void Runtime::FreeNow(Object& obj) {
 }
 
 // --- Internal -------------------------------------------------------------------------------------------------
+void Internal::ReportHookException(Component& c, const char* hook) {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        Log::Errorf("{} of '{}' threw: {}", hook, c.name(), e.what());
+    } catch (...) {
+        Log::Errorf("{} of '{}' threw", hook, c.name());
+    }
+}
+
 void Internal::CreateComponent(Component& c) {
     if (c.created_ || c.destroyed()) return;
     c.created_ = true;
@@ -463,7 +473,11 @@ void Internal::FlushStarts() {
             if (!b->runnable_ || b->started_) continue;
             b->started_ = true;
             ++b->busy_;
-            b->OnStart();
+            try {
+                b->OnStart();
+            } catch (...) {
+                ReportHookException(*b, "OnStart");
+            }
             --b->busy_;
         }
         w.startBatch.clear();
@@ -478,9 +492,14 @@ void Internal::RunPass(detail::HookList& list, std::uint8_t which) {
         Behaviour* b = list.items[i].b;
         if (!b || !b->runnable_ || !b->started_) continue;
         ++b->busy_;
-        if (which == kHookUpdate) b->OnUpdate();
-        else if (which == kHookFixedUpdate) b->OnFixedUpdate();
-        else b->OnLateUpdate();
+        try {
+            if (which == kHookUpdate) b->OnUpdate();
+            else if (which == kHookFixedUpdate) b->OnFixedUpdate();
+            else b->OnLateUpdate();
+        } catch (...) {
+            ReportHookException(*b, which == kHookUpdate ? "OnUpdate" : which == kHookFixedUpdate ? "OnFixedUpdate"
+                                                                                                   : "OnLateUpdate");
+        }
         --b->busy_;
     }
     --w.passDepth;

@@ -164,3 +164,23 @@ TEST_F(LoopTest, RunStopsAtItsBoundsOrWhenTheWindowCloses) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LoopTest, AHookThatThrowsIsLoggedAndTheFrameGoesOn) {
+    struct Thrower : Behaviour {
+        void OnUpdate() override { throw std::runtime_error("boom"); }
+    };
+    struct Counter : Behaviour {
+        int updates = 0;
+        void OnUpdate() override { ++updates; }
+    };
+    GameObject::Create("T")->AddComponent<Thrower>();
+    auto* c = GameObject::Create("C")->AddComponent<Counter>();
+    LogCapture capture;
+    StepFrames(2);
+    EXPECT_EQ(c->updates, 2);
+    EXPECT_EQ(capture.Count("OnUpdate of 'T' threw: boom"), 2);
+}
+
+}  // namespace

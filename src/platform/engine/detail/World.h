@@ -163,6 +163,8 @@ struct Internal {
     static void LinkDetached(Transform& child, Transform& parent);
     template <class F>
     static void Call(Component& c, F&& f);
+    // Logs the exception being handled (call inside a catch block).
+    static void ReportHookException(Component& c, const char* hook);
 
     // Scene ownership (Scene.cpp).
     static void AdoptIntoScene(std::unique_ptr<GameObject> go, Scene& scene);  // one object, not its children
@@ -203,13 +205,15 @@ struct Internal {
 
 template <class F>
 void Internal::Call(Component& c, F&& f) {
-    if (auto* b = dynamic_cast<Behaviour*>(&c)) {
-        ++b->busy_;
+    // An exception out of a hook is logged; the frame goes on.
+    Behaviour* b = dynamic_cast<Behaviour*>(&c);
+    if (b) ++b->busy_;
+    try {
         f();
-        --b->busy_;
-    } else {
-        f();
+    } catch (...) {
+        ReportHookException(c, "a hook");
     }
+    if (b) --b->busy_;
 }
 
 }  // namespace engine
