@@ -1,6 +1,7 @@
 #include "platform/render/GraphicsDevice.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/engine/GameObject.h"
@@ -41,6 +42,28 @@ void NormalMatrix(const Matrix4x4& m, float out[9]) {
     Matrix4x4 inv = m.inverse().transpose();
     for (int c = 0; c < 3; ++c)
         for (int r = 0; r < 3; ++r) out[c * 3 + r] = inv(r, c);
+}
+
+// True when the box lies wholly outside one plane of the clip volume of `viewProj`.
+bool OutsideView(const Bounds& b, const Matrix4x4& viewProj) {
+    const Vector3 e = b.extents;
+    if (!std::isfinite(e.x) || !std::isfinite(e.y) || !std::isfinite(e.z)) return false;
+    if (e.sqrMagnitude() > 1e10f) return false;  // huge bounds: never culled
+    int outside[6] = {0, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 p(b.center.x + ((i & 1) ? e.x : -e.x), b.center.y + ((i & 2) ? e.y : -e.y),
+                        b.center.z + ((i & 4) ? e.z : -e.z));
+        const Vector4 c = viewProj * Vector4(p, 1.0f);
+        if (c.x < -c.w) ++outside[0];
+        if (c.x > c.w) ++outside[1];
+        if (c.y < -c.w) ++outside[2];
+        if (c.y > c.w) ++outside[3];
+        if (c.z < -c.w) ++outside[4];
+        if (c.z > c.w) ++outside[5];
+    }
+    for (int k = 0; k < 6; ++k)
+        if (outside[k] == 8) return true;
+    return false;
 }
 
 float Det3(const Matrix4x4& m) {
@@ -274,12 +297,14 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
     const int frame = Time::frameCount();
 
     // 1. Visible renderers, and their callbacks (which may render other cameras) before anything is drawn.
+    const Matrix4x4 viewProj = proj * view;
     std::vector<Ref<Renderer>> visible;
     for (Renderer* r : Renderer::All()) {
         if (!r->isActiveAndEnabled()) continue;
         const int layer = r->gameObject() ? r->gameObject()->layer() : 0;
         if (!(static_cast<unsigned>(camera.cullingMask) & (1u << (layer & 31)))) continue;
         if (r->shadowCastingMode == ShadowCastingMode::ShadowsOnly) continue;
+        if (OutsideView(r->bounds(), viewProj)) continue;
         visible.emplace_back(r);
     }
     for (Ref<Renderer>& ref : visible) {

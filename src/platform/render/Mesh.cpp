@@ -45,7 +45,11 @@ void Mesh::Clear() {
     indicesDirty_ = true;
 }
 
-void Mesh::SetVertices(std::vector<Vector3> v) { vertices_ = std::move(v); MarkDirty(kPosition); }
+void Mesh::SetVertices(std::vector<Vector3> v) {
+    vertices_ = std::move(v);
+    MarkDirty(kPosition);
+    RecalculateBounds();
+}
 void Mesh::SetNormals(std::vector<Vector3> n) { normals_ = std::move(n); MarkDirty(kNormal); }
 void Mesh::SetTangents(std::vector<Vector4> t) { tangents_ = std::move(t); MarkDirty(kTangent); }
 void Mesh::SetColors(std::vector<Color> c) { colors_ = std::move(c); MarkDirty(kColor); }

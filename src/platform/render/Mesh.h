@@ -62,7 +62,9 @@ public:
     const std::vector<BoneWeight>& boneWeights() const { return boneWeights_; }
     const std::vector<Matrix4x4>& bindposes() const { return bindposes_; }
 
-    // Setting the positions keeps the bounds; call RecalculateBounds or SetBounds when they move.
+    // Setting the positions recalculates the bounds; positions changed in place (EditVertices) keep them, so
+    // call RecalculateBounds or SetBounds after deforming. Renderers whose bounds are outside a camera's view
+    // are not drawn by it; bounds larger than 100 km are never culled.
     void SetVertices(std::vector<Vector3> v);
     void SetNormals(std::vector<Vector3> n);
     void SetTangents(std::vector<Vector4> t);

@@ -454,6 +454,28 @@ TEST_F(RenderPixels, WillRenderCallbackRunsPerCameraAndMayRenderAnotherCamera) {
     EXPECT_TRUE(Near(PixelFromBottom(image, 1, 1), 26, 51, 77));
 }
 
+TEST_F(RenderPixels, RenderersOutsideTheViewAreSkippedUnlessTheirBoundsAreHuge) {
+    REQUIRE_GL();
+    MakeCamera(Vector3(0, 0, -5), kClear);
+    auto far = MakeQuad(100, 0, 1, 1);
+    MeshRenderer* r = MakeRenderer("FarAway", far, Unlit(Color(1, 0, 0, 1)));
+    MeshRenderer* near = MakeRenderer("Near", MakeQuad(0, 0, 1, 1), Unlit(Color(0, 1, 0, 1)));
+    int calls = 0;
+    r->onWillRender.Add([&](Camera&) { ++calls; });
+    RenderScreen();
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(r->isVisible());
+    EXPECT_TRUE(near->isVisible());
+    // Behind the camera is outside too.
+    r->transform()->SetPosition(Vector3(-100, 0, -20));
+    RenderScreen();
+    EXPECT_EQ(calls, 0);
+    // Bounds that cover everything are never culled.
+    far->SetBounds(Bounds(Vector3::zero(), Vector3(1e6f, 1e6f, 1e6f)));
+    RenderScreen();
+    EXPECT_EQ(calls, 1);
+}
+
 // --- capture -----------------------------------------------------------------------------------------------------
 
 TEST_F(RenderPixels, CaptureAtMultiplierTwoHasTwiceTheSizeAndTheSamePicture) {
