@@ -201,7 +201,7 @@ TEST_F(BodyTest, KinematicBodyMovedByItsTransformPushesAndReportsContacts) {
 TEST_F(BodyTest, WorldStepsAgainAfterTheEngineRestarts) {
     Runtime::Shutdown();
     RuntimeOptions options;
-    options.loadBuildSettings = false;
+    options.resourcesDir = resourcesDir();
     Runtime::Init(options);  // drops the loop's physics hooks; the first physics component brings them back
     Rigidbody* crate = Crate(Vector3(0.0f, 10.0f, 0.0f));
     Seconds(0.5f);

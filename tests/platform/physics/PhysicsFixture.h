@@ -7,15 +7,14 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
+#include "platform/engine/EngineFixture.h"
 
 namespace wrk_test {
 
-class PhysicsTest : public ::testing::Test {
+class PhysicsTest : public engine::testing::EngineFixture {
 protected:
     void SetUp() override {
-        engine::RuntimeOptions options;
-        options.loadBuildSettings = false;
-        engine::Runtime::Init(options);
+        EngineFixture::SetUp();
         engine::Time::SetFixedDeltaTime(0.02f);
         engine::Physics::Install();
         engine::Physics::SetGravity(engine::Vector3(0.0f, -9.81f, 0.0f));
@@ -23,7 +22,6 @@ protected:
         for (int a = 0; a < 32; ++a)
             for (int b = a; b < 32; ++b) engine::Physics::IgnoreLayerCollision(a, b, false);
     }
-    void TearDown() override { engine::Runtime::Shutdown(); }
 
     // Frames of one physics step each.
     static void Steps(int n) {

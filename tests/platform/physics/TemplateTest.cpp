@@ -79,4 +79,33 @@ TEST_F(TemplateTest, PhysicsComponentsReadTheirFieldsFromATemplate) {
     EXPECT_LT(car->transform()->position().y, 3.0f);
 }
 
+TEST_F(TemplateTest, SharedMaterialAssetsAreOneKeyAndReachTheWheel) {
+    WriteResource("PhysicMaterials/Ice.json", R"({"type": "PhysicMaterial", "friction": 0.05, "bounciness": 0.1})");
+    WriteResource("Ground.json", R"({"name": "Ground", "transform": {"position": [0, -0.5, 0]},
+        "components": [{"type": "BoxCollider", "size": [50, 1, 50], "material": "PhysicMaterials/Ice"}],
+        "children": [{"name": "Patch", "transform": {"position": [20, 0.4, 0]},
+          "components": [{"type": "BoxCollider", "size": [2, 0.2, 2], "material": "PhysicMaterials/Ice"}]}]})");
+    auto tmpl = Resources::Load<Template>("Ground");
+    ASSERT_NE(tmpl, nullptr);
+    GameObject* ground = Object::Instantiate(*tmpl);
+    ASSERT_NE(ground, nullptr);
+    auto ice = Resources::Load<PhysicMaterial>("PhysicMaterials/Ice");
+    ASSERT_NE(ice, nullptr);
+    EXPECT_FLOAT_EQ(ice->friction, 0.05f);
+    EXPECT_EQ(ground->GetComponent<BoxCollider>()->sharedMaterial(), ice);
+    EXPECT_EQ(ground->transform()->Find("Patch")->GetComponent<BoxCollider>()->sharedMaterial(), ice);
+
+    GameObject* carrier = GameObject::Create("Carrier");
+    carrier->transform()->SetPosition(Vector3(0.0f, 0.5f, 0.0f));
+    carrier->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    GameObject* w = GameObject::Create("Wheel", carrier->transform());
+    auto* wheel = w->AddComponent<WheelCollider>();
+    wheel->SetRadius(0.35f);
+    wheel->SetSuspensionDistance(0.3f);
+    Steps(1);
+    WheelHit hit;
+    ASSERT_TRUE(wheel->GetGroundHit(hit));
+    EXPECT_EQ(hit.collider->sharedMaterial(), ice);
+}
+
 }  // namespace

@@ -43,25 +43,29 @@ TEST_F(WheelTest, StaticLoadSettlesWhereSpringAndLoadBalance) {
         float target;
         float spring;
     };
-    for (Case c : {Case{0.0f, 70000.0f}, Case{0.5f, 70000.0f}, Case{0.0f, 120000.0f}}) {
-        SCOPED_TRACE(testing::Message() << "target " << c.target << " spring " << c.spring);
-        Runtime::Shutdown();
-        SetUp();
-        MakeFloor();
-        CarSpec spec;
-        spec.spring = {c.spring, 6000.0f, c.target};
-        CarRig car = MakeCar(Vector3(0.0f, 0.6f, 0.0f), Quaternion::identity(), spec);
-        Seconds(4.0f);
+    const Case cases[] = {{0.0f, 70000.0f}, {0.5f, 70000.0f}, {0.0f, 120000.0f}};
+    MakeFloor();
+    std::vector<CarRig> cars;
+    CarSpec spec;
+    for (int i = 0; i < 3; ++i) {
+        spec.spring = {cases[i].spring, 6000.0f, cases[i].target};
+        cars.push_back(MakeCar(Vector3(10.0f * float(i), 0.6f, 0.0f), Quaternion::identity(), spec));
+    }
+    Seconds(4.0f);
+    for (int i = 0; i < 3; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(::testing::Message() << "target " << c.target << " spring " << c.spring);
         float expected = c.target * spec.suspensionDistance + spec.mass * 9.81f / (4.0f * c.spring);
-        for (WheelCollider* w : car.wheels) {
+        for (WheelCollider* w : cars[std::size_t(i)].wheels) {
             ASSERT_TRUE(w->isGrounded());
             float t = Travel(*w);
             EXPECT_GE(t, 0.0f);
             EXPECT_LE(t, 1.0f);
             float compression = (1.0f - t) * spec.suspensionDistance;
             EXPECT_NEAR(compression, expected, 0.1f * expected + 0.003f);
+            EXPECT_NEAR(w->sprungMass(), spec.mass / 4.0f, 1e-3f);
         }
-        EXPECT_LT(car.speed(), 0.02f);
+        EXPECT_LT(cars[std::size_t(i)].speed(), 0.02f);
     }
 }
 
