@@ -4,7 +4,8 @@
 #include "core/CarsCloudExport.h"
 #include "core/Save.h"
 #include "platform/io/Log.h"
-#include "vehicle/CatalogueJson.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/TypeRegistry.h"
 
 #include <algorithm>
 
@@ -16,8 +17,8 @@ constexpr const char* kResourcePath = "ScriptableObjects/Cars";
 
 CarInfo* Cars::currentCarInfo = nullptr;
 
-std::unique_ptr<Cars>& Cars::Instance() {
-    static std::unique_ptr<Cars> instance;
+std::shared_ptr<Cars>& Cars::Instance() {
+    static std::shared_ptr<Cars> instance;
     return instance;
 }
 
@@ -66,13 +67,13 @@ void Cars::PlayerCar::ClearLoads() {
 Cars* Cars::I() {
     auto& inst = Instance();
     if (!inst) {
-        inst = LoadFromResources(kResourcePath);
-        if (!inst) inst = std::make_unique<Cars>();
+        inst = engine::Resources::Load<Cars>(kResourcePath);
+        if (!inst) inst = std::make_shared<Cars>();  // the engine logged why
     }
     return inst.get();
 }
 
-void Cars::SetInstance(std::unique_ptr<Cars> instance) { Instance() = std::move(instance); }
+void Cars::SetInstance(std::shared_ptr<Cars> instance) { Instance() = std::move(instance); }
 
 void Cars::InitializeFromDefault() {
     I()->Init();
@@ -87,24 +88,6 @@ void Cars::Init() {
 void Cars::ClearLoads() {
     for (PlayerCar& car : I()->playerCars) car.ClearLoads();
     AssetBundleLoader::I()->UnloadAssets(AssetBundleLoader::AssetBundleType::Cars);
-}
-
-std::unique_ptr<Cars> Cars::LoadFromResources(const std::string& resourcePath) {
-    auto doc = catalogue::LoadResourceJson(resourcePath);
-    if (!doc) return nullptr;
-    auto cars = std::make_unique<Cars>();
-    catalogue::Reader r(*doc, catalogue::ResourceFile(resourcePath), "Cars");
-    // A car entry carries nothing but its position: data, stats and icon are assets of their own.
-    r.Array("playerCars", [&](catalogue::Reader&, int) { cars->playerCars.emplace_back(); });
-    r.Array("aiRacers", [&](catalogue::Reader& e, int) {
-        AIRacer a;
-        e.Field("name", a.name);
-        e.Field("carSettings", a.carSettings);
-        cars->aiRacers.push_back(std::move(a));
-    });
-    r.Field("seatMaterial", cars->seatMaterial);
-    cars->Init();
-    return cars;
 }
 
 // ---- look-ups ---------------------------------------------------------------------------------------------------
@@ -156,3 +139,19 @@ int Cars::GetUnlockedCarsAmount() {
 }
 
 void Cars::ApplyCarBehaviourSetting(CarHandling& car, GameSettings::BehaviorType t) { ApplyHandlingPreset(car, t); }
+
+// ---- registration -----------------------------------------------------------------------------------------------
+
+// A player car has no fields of its own in the document: its position is its index, its data are assets.
+WRK_TYPE_NAMED(Cars::PlayerCar, "Cars.PlayerCar") {}
+
+WRK_TYPE_NAMED(Cars::AIRacer, "Cars.AIRacer") {
+    t.Field("name", &Cars::AIRacer::name);
+    t.Field("carSettings", &Cars::AIRacer::carSettings);
+}
+
+WRK_TYPE(Cars) {
+    t.Field("playerCars", &Cars::playerCars);
+    t.Field("aiRacers", &Cars::aiRacers);
+    t.Field("seatMaterial", &Cars::seatMaterial);
+}

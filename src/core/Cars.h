@@ -4,6 +4,7 @@
 // use and kept. Each car's data and stats are loaded only when first asked for and can be dropped again
 // (ClearLoads) before a scene change.
 #include "core/GameSettings.h"
+#include "platform/engine/Asset.h"
 #include "vehicle/CarData.h"
 #include "vehicle/CarSettings.h"
 #include "vehicle/HandlingPresets.h"
@@ -15,15 +16,16 @@
 namespace engine { class Template; }
 class CarInfo;
 
-class Cars {
+class Cars : public engine::DataAsset {
 public:
     // One car of the catalogue. Data, stats and icon are lazy resources with the car's index.
     class PlayerCar {
     public:
         int index = 0;
 
-        // "Assets/ScriptableObjects/Cars/Car" + index + "_Data", loaded on first use. Never none: a missing
-        // asset gives a default CarData (saveID = index) and a logged error.
+        // "Assets/ScriptableObjects/Cars/Car" + index + "_Data", loaded on first use (through the engine's
+        // resources, which keep what they loaded until their unused-asset sweep). Never none: a missing asset
+        // gives a default CarData (saveID = index) and a logged error.
         CarData* Data();
         // "Assets/ScriptableObjects/Cars/Car" + index + "_Stats", loaded on first use (defaults when missing).
         CarStats* Stats();
@@ -37,8 +39,8 @@ public:
 
         bool DataLoaded() const { return data_ != nullptr; }
         bool StatsLoaded() const { return stats_ != nullptr; }
-        void ClearLoads();  // forgets data, stats and icon (loaded again on next use)
-        // Counts of loads from the resources since start (tests: ClearLoads really loads again).
+        void ClearLoads();  // forgets data, stats and icon (asked of the resources again on next use)
+        // How often the data was asked of the resources (tests: ClearLoads really loads again).
         int dataLoads() const { return dataLoads_; }
 
     private:
@@ -70,9 +72,9 @@ public:
     void Init();
     // Forgets every car's loaded data, stats and icon (and lets the Cars bundle unload its assets).
     static void ClearLoads();
-    static void SetInstance(std::unique_ptr<Cars> instance);
-    static std::unique_ptr<Cars> LoadFromResources(const std::string& resourcePath);
+    static void SetInstance(std::shared_ptr<Cars> instance);
     static void ResetForTests() { SetInstance(nullptr); }
+    void OnCreate() override { Init(); }
 
     int Count() const { return static_cast<int>(playerCars.size()); }
     // The car at a catalogue index; none outside the catalogue.
@@ -99,5 +101,5 @@ public:
     static void ApplyCarBehaviourSetting(CarHandling& car, GameSettings::BehaviorType t);
 
 private:
-    static std::unique_ptr<Cars>& Instance();
+    static std::shared_ptr<Cars>& Instance();
 };

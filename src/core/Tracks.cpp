@@ -4,7 +4,8 @@
 #include "core/Utility.h"
 #include "platform/io/Log.h"
 #include "platform/math/Mathf.h"
-#include "vehicle/CatalogueJson.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/TypeRegistry.h"
 
 #include <fmt/format.h>
 
@@ -17,22 +18,10 @@ Tracks::TrackLengthSource& LengthSource() {
     return source;
 }
 
-void ReadContainer(catalogue::Reader& e, Tracks::TrackContainer& t) {
-    e.Field("name", t.name);
-    e.Field("sceneName", t.sceneName);
-    e.Field("indexGlobal", t.indexGlobal);
-    e.Field("image", t.image);
-    e.Field("minimap", t.minimap);
-    e.Field("minimapScale", t.minimapScale);
-    e.Field("minimapOffset", t.minimapOffset);
-    e.Field("costUnlock", t.costUnlock);
-    e.Field("isNew", t.isNew);
-}
-
 }  // namespace
 
-std::unique_ptr<Tracks>& Tracks::Instance() {
-    static std::unique_ptr<Tracks> instance;
+std::shared_ptr<Tracks>& Tracks::Instance() {
+    static std::shared_ptr<Tracks> instance;
     return instance;
 }
 
@@ -44,13 +33,13 @@ std::string Tracks::TrackContainer::SceneNameFormatted() const {
 Tracks* Tracks::I() {
     auto& inst = Instance();
     if (!inst) {
-        inst = LoadFromResources(kResourcePath);
-        if (!inst) inst = std::make_unique<Tracks>();
+        inst = engine::Resources::Load<Tracks>(kResourcePath);
+        if (!inst) inst = std::make_shared<Tracks>();  // the engine logged why
     }
     return inst.get();
 }
 
-void Tracks::SetInstance(std::unique_ptr<Tracks> instance) { Instance() = std::move(instance); }
+void Tracks::SetInstance(std::shared_ptr<Tracks> instance) { Instance() = std::move(instance); }
 
 void Tracks::InitializeFromDefault() { I()->Init(); }
 
@@ -61,34 +50,6 @@ void Tracks::Init() {
 
 void Tracks::ClearLoads() {
     // Track models are loaded by the track loader from TrackModel::Path(); nothing is cached here yet.
-}
-
-std::unique_ptr<Tracks> Tracks::LoadFromResources(const std::string& resourcePath) {
-    auto doc = catalogue::LoadResourceJson(resourcePath);
-    if (!doc) return nullptr;
-    auto tracks = std::make_unique<Tracks>();
-    catalogue::Reader r(*doc, catalogue::ResourceFile(resourcePath), "Tracks");
-    r.Array("tracksDemo", [&](catalogue::Reader& e, int) {
-        TrackContainerDemo t;
-        ReadContainer(e, t);
-        tracks->tracksDemo.push_back(t);
-    });
-    r.Array("tracksRace", [&](catalogue::Reader& e, int) {
-        TrackContainerRace t;
-        ReadContainer(e, t);
-        tracks->tracksRace.push_back(t);
-    });
-    r.Array("mapsFreedrive", [&](catalogue::Reader& e, int) {
-        MapFreedrive m;
-        e.Field("name", m.name);
-        e.Field("sceneName", m.sceneName);
-        e.Field("costUnlock", m.costUnlock);
-        e.Field("saveID", m.saveID);
-        e.Field("image", m.image);
-        tracks->mapsFreedrive.push_back(m);
-    });
-    tracks->Init();
-    return tracks;
 }
 
 const Tracks::TrackContainer* Tracks::GetTrack(int mode, int index) const {
@@ -169,4 +130,34 @@ int Tracks::GetCampaignGetRewardRace(int place, int laps, int track) {
 int Tracks::GetCampaignGetRewardDemo(int place) {
     if (place < 1 || place > 3) return 0;
     return 3000 - 500 * place;
+}
+
+// ---- registration -----------------------------------------------------------------------------------------------
+
+WRK_TYPE_NAMED(Tracks::TrackContainer, "Tracks.TrackContainer") {
+    t.Field("name", &Tracks::TrackContainer::name);
+    t.Field("sceneName", &Tracks::TrackContainer::sceneName);
+    t.Field("indexGlobal", &Tracks::TrackContainer::indexGlobal);
+    t.Field("image", &Tracks::TrackContainer::image);
+    t.Field("minimap", &Tracks::TrackContainer::minimap);
+    t.Field("minimapScale", &Tracks::TrackContainer::minimapScale);
+    t.Field("minimapOffset", &Tracks::TrackContainer::minimapOffset);
+    t.Field("costUnlock", &Tracks::TrackContainer::costUnlock);
+    t.Field("isNew", &Tracks::TrackContainer::isNew);
+}
+WRK_TYPE_NAMED_BASE(Tracks::TrackContainerDemo, "Tracks.TrackContainerDemo", Tracks::TrackContainer) {}
+WRK_TYPE_NAMED_BASE(Tracks::TrackContainerRace, "Tracks.TrackContainerRace", Tracks::TrackContainer) {}
+
+WRK_TYPE_NAMED(Tracks::MapFreedrive, "Tracks.MapFreedrive") {
+    t.Field("name", &Tracks::MapFreedrive::name);
+    t.Field("sceneName", &Tracks::MapFreedrive::sceneName);
+    t.Field("costUnlock", &Tracks::MapFreedrive::costUnlock);
+    t.Field("saveID", &Tracks::MapFreedrive::saveID);
+    t.Field("image", &Tracks::MapFreedrive::image);
+}
+
+WRK_TYPE(Tracks) {
+    t.Field("tracksDemo", &Tracks::tracksDemo);
+    t.Field("tracksRace", &Tracks::tracksRace);
+    t.Field("mapsFreedrive", &Tracks::mapsFreedrive);
 }

@@ -2,6 +2,7 @@
 // Tracks: the demolition tracks, the race tracks and the free-drive maps with their scenes, pictures, minimap
 // data and unlock prices; the unlock rules of tracks, the length texts of races and the rewards that depend on a
 // race track's length. One instance, loaded from "ScriptableObjects/Tracks" on first use.
+#include "platform/engine/Asset.h"
 #include "platform/math/Math.h"
 
 #include <functional>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-class Tracks {
+class Tracks : public engine::DataAsset {
 public:
     struct TrackContainer {
         std::string name;        // display name; also part of the unlock key
@@ -58,9 +59,9 @@ public:
     static void InitializeFromDefault();  // I()->Init()
     void Init();  // numbers every track model resource with its position in its list
     static void ClearLoads();
-    static void SetInstance(std::unique_ptr<Tracks> instance);
-    static std::unique_ptr<Tracks> LoadFromResources(const std::string& resourcePath);
+    static void SetInstance(std::shared_ptr<Tracks> instance);
     static void ResetForTests() { SetInstance(nullptr); }
+    void OnCreate() override { Init(); }
 
     // The track of a mode (0 demolition, 1 race) at a position; none outside the list or for another mode.
     const TrackContainer* GetTrack(int mode, int index) const;
@@ -96,5 +97,5 @@ public:
     static void SetTrackLengthSource(TrackLengthSource source);
 
 private:
-    static std::unique_ptr<Tracks>& Instance();
+    static std::shared_ptr<Tracks>& Instance();
 };

@@ -1,10 +1,11 @@
 #include "vehicle/CarCustomization.h"
 
 #include "core/Save.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/TypeRegistry.h"
 #include "platform/io/Log.h"
 #include "platform/math/Random.h"
 #include "vehicle/CarOptionTarget.h"
-#include "vehicle/CatalogueJson.h"
 
 #include <sstream>
 
@@ -12,8 +13,8 @@ namespace {
 
 constexpr const char* kResourcePath = "ScriptableObjects/CarCustomization";
 
-std::unique_ptr<CarCustomization>& Instance() {
-    static std::unique_ptr<CarCustomization> instance;
+std::shared_ptr<CarCustomization>& Instance() {
+    static std::shared_ptr<CarCustomization> instance;
     return instance;
 }
 
@@ -68,14 +69,14 @@ std::string WheelOption::Path() const { return "Assets/Prefabs/Wheels/Wheel" + s
 
 CarCustomization* CarCustomization::I() {
     auto& inst = Instance();
-    if (!inst) {
-        inst = LoadFromResources(kResourcePath);
-        if (!inst) inst = std::make_unique<CarCustomization>();
+    if (!inst || inst->destroyed()) {
+        inst = engine::Resources::Load<CarCustomization>(kResourcePath);
+        if (!inst) inst = std::make_shared<CarCustomization>();  // the engine logged why
     }
     return inst.get();
 }
 
-void CarCustomization::SetInstance(std::unique_ptr<CarCustomization> instance) { Instance() = std::move(instance); }
+void CarCustomization::SetInstance(std::shared_ptr<CarCustomization> instance) { Instance() = std::move(instance); }
 
 void CarCustomization::InitializeFromDefault() {
     CarCustomization* cc = I();
@@ -91,145 +92,6 @@ void CarCustomization::SetupLoads() {
 
 void CarCustomization::ClearLoads() {
     // The decal textures and rim templates are loaded by their users from Path(); nothing is cached here yet.
-}
-
-std::unique_ptr<CarCustomization> CarCustomization::LoadFromResources(const std::string& resourcePath) {
-    auto doc = catalogue::LoadResourceJson(resourcePath);
-    if (!doc) return nullptr;
-    auto cc = std::make_unique<CarCustomization>();
-    catalogue::Reader r(*doc, catalogue::ResourceFile(resourcePath), "CarCustomization");
-    r.Array("cages", [&](catalogue::Reader& e, int) {
-        CageOption o;
-        e.Field("unlockPrice", o.unlockPrice);
-        e.Field("image", o.image);
-        e.Field("weight", o.weight);
-        e.Field("strength", o.strength);
-        cc->cages.push_back(o);
-    });
-    r.Array("spoilers", [&](catalogue::Reader& e, int) {
-        SpoilerOption o;
-        e.Field("prefab", o.prefab);
-        e.Field("unlockPrice", o.unlockPrice);
-        e.Field("image", o.image);
-        e.Field("downForce", o.downForce);
-        cc->spoilers.push_back(o);
-    });
-    r.Array("roofAttachments", [&](catalogue::Reader& e, int) {
-        RoofAttachmentOption o;
-        e.Field("prefab", o.prefab);
-        e.Field("unlockPrice", o.unlockPrice);
-        e.Field("image", o.image);
-        cc->roofAttachments.push_back(o);
-    });
-    r.Array("sidebars", [&](catalogue::Reader& e, int) {
-        SidebarOption o;
-        e.Field("prefab", o.prefab);
-        e.Field("unlockPrice", o.unlockPrice);
-        e.Field("image", o.image);
-        e.Field("weight", o.weight);
-        e.Field("strength", o.strength);
-        cc->sidebars.push_back(o);
-    });
-    auto bumper = [](catalogue::Reader& e) {
-        BumperOption o;
-        e.Field("prefab", o.prefab);
-        e.Field("unlockPrice", o.unlockPrice);
-        e.Field("image", o.image);
-        e.Field("weight", o.weight);
-        e.Field("strength", o.strength);
-        return o;
-    };
-    r.Array("bumpersFront", [&](catalogue::Reader& e, int) { cc->bumpersFront.push_back(bumper(e)); });
-    r.Array("bumpersRear", [&](catalogue::Reader& e, int) { cc->bumpersRear.push_back(bumper(e)); });
-    r.Array("tyres", [&](catalogue::Reader& e, int) {
-        TyreOption o;
-        e.Field("unlockPrice", o.unlockPrice);
-        e.Field("image", o.image);
-        e.Field("material", o.material);
-        e.Field("normal", o.normal);
-        e.Field("blurred", o.blurred);
-        e.Field("frictionFactorLat", o.frictionFactorLat);
-        e.Field("frictionFactorLong", o.frictionFactorLong);
-        cc->tyres.push_back(o);
-    });
-    r.Array("brakes", [&](catalogue::Reader& e, int) {
-        BrakeOption o;
-        e.Field("unlockPrice", o.unlockPrice);
-        e.Field("image", o.image);
-        e.Field("scale", o.scale);
-        e.Field("material", o.material);
-        e.Field("brakeTorque", o.brakeTorque);
-        cc->brakes.push_back(o);
-    });
-    r.Array("colors", [&](catalogue::Reader& e, int) {
-        ColorOption o;
-        e.Field("color", o.color);
-        e.Field("unlockPrice", o.unlockPrice);
-        e.Field("campaignExclusive", o.campaignExclusive);
-        e.Field("overrideForWheels", o.overrideForWheels);
-        e.Field("overrideColorWheel", o.overrideColorWheel);
-        cc->colors.push_back(o);
-    });
-    r.Array("decals", [&](catalogue::Reader& e, int i) {
-        DecalOption o;
-        e.Field("unlockPrice", o.unlockPrice);
-        e.Field("image", o.image);
-        o.index = i;
-        cc->decals.push_back(o);
-    });
-    r.Array("decals2", [&](catalogue::Reader& e, int i) {
-        DecalOption2 o;
-        e.Field("unlockPrice", o.unlockPrice);
-        e.Field("image", o.image);
-        o.index = i;
-        cc->decals2.push_back(o);
-    });
-    r.Array("wheels", [&](catalogue::Reader& e, int i) {
-        WheelOption o;
-        e.Field("unlockPrice", o.unlockPrice);
-        e.Field("image", o.image);
-        o.index = i;
-        cc->wheels.push_back(o);
-    });
-    r.Array("engines", [&](catalogue::Reader& e, int) {
-        EngineOption o;
-        int exhaust = static_cast<int>(o.exhaust);
-        e.Field("exhaust", exhaust);
-        if (exhaust == -1 || exhaust == 0 || exhaust == 2) o.exhaust = static_cast<ExhaustType>(exhaust);
-        else e.Error("exhaust", "not an exhaust type (-1, 0 or 2)");
-        e.Object("engine", [&](catalogue::Reader& g) {
-            g.Field("engineName", o.engine.engineName);
-            g.Field("turbo", o.engine.turbo);
-            g.Field("rpmMin", o.engine.rpmMin);
-            g.Field("rpmMax", o.engine.rpmMax);
-            g.Field("engineTorque", o.engine.engineTorque);
-            g.Field("engineInertia", o.engine.engineInertia);
-            g.Field("weight", o.engine.weight);
-            g.Field("sound", o.engine.sound);
-        });
-        e.Field("engineModel", o.engineModel);
-        e.Field("unlockPrice", o.unlockPrice);
-        e.Field("image", o.image);
-        cc->engines.push_back(o);
-    });
-    r.Field("digits", cc->digits);
-    r.Field("digitCoordX", cc->digitCoordX);
-    r.Field("digitCoordY", cc->digitCoordY);
-    r.Field("digitTexWidth", cc->digitTexWidth);
-    r.Field("digitTexHeight", cc->digitTexHeight);
-    r.Field("backgrounds", cc->backgrounds);
-    r.Field("bgCoordX", cc->bgCoordX);
-    r.Field("bgCoordY", cc->bgCoordY);
-    r.Field("sponsorTexturePlayer", cc->sponsorTexturePlayer);
-    r.Field("sponsorTextureAI", cc->sponsorTextureAI);
-    r.Field("baseTexs", cc->baseTexs);
-    r.Field("texBase", cc->texBase);
-    r.Field("texBasePolice", cc->texBasePolice);
-    r.Field("texDamage", cc->texDamage);
-    r.Field("texDamageNormal", cc->texDamageNormal);
-    r.Field("texGlass", cc->texGlass);
-    r.Field("texTransparent", cc->texTransparent);
-    return cc;
 }
 
 // ---- validation ----------------------------------------------------------------------------------------------
@@ -507,4 +369,117 @@ void CarCustomization::ApplyPlayerNumber(int i, int d, CarOptionTarget* currentC
     I()->currentTexDigits[static_cast<std::size_t>(i)] = d;
     if (currentCar && currentCar->OptionTargetData())
         currentCar->ApplyPlayerPlate(GetPlayerDigitsDecal(*currentCar->OptionTargetData()));
+}
+
+// ---- registration -------------------------------------------------------------------------------------------
+
+WRK_ENUM(ExhaustType) {
+    e.Value("HasExhaust", ExhaustType::HasExhaust);
+    e.Value("Single", ExhaustType::Single);
+    e.Value("Dual", ExhaustType::Dual);
+}
+
+WRK_TYPE(CageOption) {
+    t.Field("unlockPrice", &CageOption::unlockPrice);
+    t.Field("image", &CageOption::image);
+    t.Field("weight", &CageOption::weight);
+    t.Field("strength", &CageOption::strength);
+}
+WRK_TYPE(BumperOption) {
+    t.Field("prefab", &BumperOption::prefab);
+    t.Field("unlockPrice", &BumperOption::unlockPrice);
+    t.Field("image", &BumperOption::image);
+    t.Field("weight", &BumperOption::weight);
+    t.Field("strength", &BumperOption::strength);
+}
+WRK_TYPE(SidebarOption) {
+    t.Field("prefab", &SidebarOption::prefab);
+    t.Field("unlockPrice", &SidebarOption::unlockPrice);
+    t.Field("image", &SidebarOption::image);
+    t.Field("weight", &SidebarOption::weight);
+    t.Field("strength", &SidebarOption::strength);
+}
+WRK_TYPE(SpoilerOption) {
+    t.Field("prefab", &SpoilerOption::prefab);
+    t.Field("unlockPrice", &SpoilerOption::unlockPrice);
+    t.Field("image", &SpoilerOption::image);
+    t.Field("downForce", &SpoilerOption::downForce);
+}
+WRK_TYPE(RoofAttachmentOption) {
+    t.Field("prefab", &RoofAttachmentOption::prefab);
+    t.Field("unlockPrice", &RoofAttachmentOption::unlockPrice);
+    t.Field("image", &RoofAttachmentOption::image);
+}
+WRK_TYPE(TyreOption) {
+    t.Field("unlockPrice", &TyreOption::unlockPrice);
+    t.Field("image", &TyreOption::image);
+    t.Field("material", &TyreOption::material);
+    t.Field("normal", &TyreOption::normal);
+    t.Field("blurred", &TyreOption::blurred);
+    t.Field("frictionFactorLat", &TyreOption::frictionFactorLat);
+    t.Field("frictionFactorLong", &TyreOption::frictionFactorLong);
+}
+WRK_TYPE(BrakeOption) {
+    t.Field("unlockPrice", &BrakeOption::unlockPrice);
+    t.Field("image", &BrakeOption::image);
+    t.Field("scale", &BrakeOption::scale);
+    t.Field("material", &BrakeOption::material);
+    t.Field("brakeTorque", &BrakeOption::brakeTorque);
+}
+WRK_TYPE(ColorOption) {
+    t.Field("color", &ColorOption::color);
+    t.Field("unlockPrice", &ColorOption::unlockPrice);
+    t.Field("campaignExclusive", &ColorOption::campaignExclusive);
+    t.Field("overrideForWheels", &ColorOption::overrideForWheels);
+    t.Field("overrideColorWheel", &ColorOption::overrideColorWheel);
+}
+WRK_TYPE(EngineOption) {
+    t.Field("exhaust", &EngineOption::exhaust);
+    t.Field("engine", &EngineOption::engine);
+    t.Field("engineModel", &EngineOption::engineModel);
+    t.Field("unlockPrice", &EngineOption::unlockPrice);
+    t.Field("image", &EngineOption::image);
+}
+WRK_TYPE(DecalOption) {
+    t.Field("unlockPrice", &DecalOption::unlockPrice);
+    t.Field("image", &DecalOption::image);
+}
+WRK_TYPE_BASE(DecalOption2, DecalOption) {}
+WRK_TYPE(WheelOption) {
+    t.Field("unlockPrice", &WheelOption::unlockPrice);
+    t.Field("image", &WheelOption::image);
+}
+
+WRK_TYPE(CarCustomization) {
+    t.Field("cages", &CarCustomization::cages);
+    t.Field("spoilers", &CarCustomization::spoilers);
+    t.Field("roofAttachments", &CarCustomization::roofAttachments);
+    t.Field("sidebars", &CarCustomization::sidebars);
+    t.Field("bumpersFront", &CarCustomization::bumpersFront);
+    t.Field("bumpersRear", &CarCustomization::bumpersRear);
+    t.Field("tyres", &CarCustomization::tyres);
+    t.Field("brakes", &CarCustomization::brakes);
+    t.Field("colors", &CarCustomization::colors);
+    t.Field("decals", &CarCustomization::decals);
+    t.Field("decals2", &CarCustomization::decals2);
+    t.Field("wheels", &CarCustomization::wheels);
+    t.Field("engines", &CarCustomization::engines);
+    t.Field("digits", &CarCustomization::digits);
+    t.Field("digitCoordX", &CarCustomization::digitCoordX);
+    t.Field("digitCoordY", &CarCustomization::digitCoordY);
+    t.Field("digitTexWidth", &CarCustomization::digitTexWidth);
+    t.Field("digitTexHeight", &CarCustomization::digitTexHeight);
+    t.Field("backgrounds", &CarCustomization::backgrounds);
+    t.Field("bgCoordX", &CarCustomization::bgCoordX);
+    t.Field("bgCoordY", &CarCustomization::bgCoordY);
+    t.Field("sponsorTexturePlayer", &CarCustomization::sponsorTexturePlayer);
+    t.Field("sponsorTextureAI", &CarCustomization::sponsorTextureAI);
+    t.Field("currentTexDigits", &CarCustomization::currentTexDigits);
+    t.Field("baseTexs", &CarCustomization::baseTexs);
+    t.Field("texBase", &CarCustomization::texBase);
+    t.Field("texBasePolice", &CarCustomization::texBasePolice);
+    t.Field("texDamage", &CarCustomization::texDamage);
+    t.Field("texDamageNormal", &CarCustomization::texDamageNormal);
+    t.Field("texGlass", &CarCustomization::texGlass);
+    t.Field("texTransparent", &CarCustomization::texTransparent);
 }

@@ -7,6 +7,7 @@
 // Every option index that comes from stored or outside data (the save file, a cloud save, another player's car
 // vector) is checked against its list before it indexes it; an index outside the list falls back to the
 // option's default (see docs/catalogues.md).
+#include "platform/engine/Asset.h"
 #include "platform/math/Math.h"
 #include "vehicle/CarData.h"
 #include "vehicle/CarOptionKey.h"
@@ -108,7 +109,7 @@ public:
     std::string Path() const;
 };
 
-class CarCustomization {
+class CarCustomization : public engine::DataAsset {
 public:
     std::vector<CageOption> cages;
     std::vector<SpoilerOption> spoilers;
@@ -147,8 +148,9 @@ public:
     // Forgets every loaded decal, second-decal and rim resource.
     static void ClearLoads();
     // Replaces the instance (tests, tools); none forgets it so that the next I() loads the asset again.
-    static void SetInstance(std::unique_ptr<CarCustomization> instance);
-    static std::unique_ptr<CarCustomization> LoadFromResources(const std::string& resourcePath);
+    static void SetInstance(std::shared_ptr<CarCustomization> instance);
+    // After reading: numbers the lazy resources.
+    void OnCreate() override { SetupLoads(); }
 
     // Number of options of the list an option kind indexes; -1 for kinds that index no catalogue list
     // (camber, suspension, pop-up lights). The engine counts the car's own engine options.

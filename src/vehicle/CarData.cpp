@@ -1,7 +1,8 @@
 #include "vehicle/CarData.h"
 
 #include "vehicle/CarCustomization.h"
-#include "vehicle/CatalogueJson.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/TypeRegistry.h"
 
 namespace {
 
@@ -42,95 +43,118 @@ engine::Vector3 CarData::GetRoofAttachmentScale(int i) const {
     return p ? p->scale : engine::Vector3(1.0f, 1.0f, 1.0f);
 }
 
+void CarData::OnCreate() {
+    for (SpoilerProps& p : spoilerOffsets)
+        if (IsZero(p.scale)) p.scale = engine::Vector3(1.0f, 1.0f, 1.0f);
+    for (RoofAttachmentProps& p : roofAttachments)
+        if (IsZero(p.scale)) p.scale = engine::Vector3(1.0f, 1.0f, 1.0f);
+}
+
 std::shared_ptr<CarData> CarData::Load(const std::string& resourcePath) {
-    auto doc = catalogue::LoadResourceJson(resourcePath);
-    if (!doc) return nullptr;
-    auto d = std::make_shared<CarData>();
-    catalogue::Reader r(*doc, catalogue::ResourceFile(resourcePath), "CarData");
-    r.Field("saveID", d->saveID);
-    r.Field("carName", d->carName);
-    r.Field("isNew", d->isNew);
-    r.Field("campaignExclusive", d->campaignExclusive);
-    r.Field("costUnlock", d->costUnlock);
-    r.Field("costNitro", d->costNitro);
-    r.Field("ratingBase", d->ratingBase);
-    r.Enum("typeCar", d->typeCar, 7);
-    r.Enum("typeEngine", d->typeEngine, 3);
-    r.Enum("ratingDemo", d->ratingDemo, 4);
-    r.Enum("ratingRace", d->ratingRace, 4);
-    r.Field("tireWidthFront", d->tireWidthFront);
-    r.Field("tireWidthRear", d->tireWidthRear);
-    r.Field("brakeRotFront", d->brakeRotFront);
-    r.Field("brakeRotRear", d->brakeRotRear);
-    r.Field("carHasCustomExhaustToEngineConnection", d->carHasCustomExhaustToEngineConnection);
-    r.Array("engineOptions", [&](catalogue::Reader& e, int) {
-        EngineOption o;
-        e.Field("engineIndex", o.engineIndex);
-        e.Field("needsCutout", o.needsCutout);
-        d->engineOptions.push_back(o);
-    });
-    r.Array("spoilerOffsets", [&](catalogue::Reader& e, int) {
-        engine::Vector3 offset, scale;
-        int parent = 0;
-        e.Field("offset", offset);
-        e.Field("scale", scale);
-        e.Field("parentIndex", parent);
-        d->spoilerOffsets.emplace_back(offset, scale, parent);
-    });
-    r.Field("defaultWheels", d->defaultWheels);
-    r.Field("defaultColor", d->defaultColor);
-    r.Field("defaultSpoiler", d->defaultSpoiler);
-    r.Field("defaultRoofAttachment", d->defaultRoofAttachment);
-    r.Field("excludedDecals", d->excludedDecals);
-    r.Field("excludedAttachments", d->excludedAttachments);
-    r.Field("hasPopupLights", d->hasPopupLights);
-    r.Array("customCamValues", [&](catalogue::Reader& e, int) {
-        GarageCameraTargetValues v;
-        e.Field("t", v.t);
-        e.Field("rot", v.rot);
-        e.Field("distance", v.distance);
-        e.Field("height", v.height);
-        e.Field("offset", v.offset);
-        d->customCamValues.push_back(v);
-    });
-    r.Array("roofAttachments", [&](catalogue::Reader& e, int) {
-        engine::Vector3 offset, scale;
-        e.Field("offset", offset);
-        e.Field("scale", scale);
-        d->roofAttachments.emplace_back(offset, scale);
-    });
-    r.Field("trailerAnchor", d->trailerAnchor);
-    return d;
+    return engine::Resources::Load<CarData>(resourcePath);
 }
 
 std::shared_ptr<CarStats> CarStats::Load(const std::string& resourcePath) {
-    auto doc = catalogue::LoadResourceJson(resourcePath);
-    if (!doc) return nullptr;
-    auto s = std::make_shared<CarStats>();
-    catalogue::Reader r(*doc, catalogue::ResourceFile(resourcePath), "CarStats");
-    r.Field("baseStrength", s->baseStrength);
-    r.Field("baseWeight", s->baseWeight);
-    r.Field("baseMaxSpeed", s->baseMaxSpeed);
-    r.Field("baseBrakeTorque", s->baseBrakeTorque);
-    r.Field("baseDownForce", s->baseDownForce);
-    r.Enum("driveType", s->driveType, 3);
-    r.Field("steerAngle", s->steerAngle);
-    r.Field("highspeedsteerAngle", s->highspeedsteerAngle);
-    r.Field("highspeedsteerAngleAtspeed", s->highspeedsteerAngleAtspeed);
-    r.Field("antiRollFrontHorizontal", s->antiRollFrontHorizontal);
-    r.Field("antiRollRearHorizontal", s->antiRollRearHorizontal);
-    r.Field("antiRollVertical", s->antiRollVertical);
-    r.Field("totalGears", s->totalGears);
-    r.Field("gearShiftingDelay", s->gearShiftingDelay);
-    r.Field("gearShiftingThreshold", s->gearShiftingThreshold);
-    r.Field("clutchInertia", s->clutchInertia);
-    r.Field("speedModifier", s->speedModifier);
-    r.Field("frictionModForward", s->frictionModForward);
-    r.Field("frictionModSide", s->frictionModSide);
-    r.Field("statUISpeedModifier", s->statUISpeedModifier);
-    r.Field("bodyRollHorizontal", s->bodyRollHorizontal);
-    r.Field("bodyRollVertical", s->bodyRollVertical);
-    return s;
+    return engine::Resources::Load<CarStats>(resourcePath);
+}
+
+// ---- registration ---------------------------------------------------------------------------------------------
+
+WRK_ENUM(CarDriveType) {
+    e.Value("FWD", CarDriveType::FWD);
+    e.Value("RWD", CarDriveType::RWD);
+    e.Value("AWD", CarDriveType::AWD);
+}
+
+WRK_TYPE_NAMED(GarageCameraTargetValues, "GarageCameraControls.CameraTargetValues") {
+    t.Field("t", &GarageCameraTargetValues::t);
+    t.Field("rot", &GarageCameraTargetValues::rot);
+    t.Field("distance", &GarageCameraTargetValues::distance);
+    t.Field("height", &GarageCameraTargetValues::height);
+    t.Field("offset", &GarageCameraTargetValues::offset);
+}
+
+WRK_TYPE(Engine) {
+    t.Field("engineName", &Engine::engineName);
+    t.Field("turbo", &Engine::turbo);
+    t.Field("rpmMin", &Engine::rpmMin);
+    t.Field("rpmMax", &Engine::rpmMax);
+    t.Field("engineTorque", &Engine::engineTorque);
+    t.Field("engineInertia", &Engine::engineInertia);
+    t.Field("weight", &Engine::weight);
+    t.Field("sound", &Engine::sound);
+}
+
+WRK_TYPE_NAMED(CarData::EngineOption, "CarData.EngineOption") {
+    t.Field("engineIndex", &CarData::EngineOption::engineIndex);
+    t.Field("needsCutout", &CarData::EngineOption::needsCutout);
+}
+
+WRK_TYPE_NAMED(CarData::SpoilerProps, "CarData.SpoilerProps") {
+    t.Field("offset", &CarData::SpoilerProps::offset);
+    t.Field("scale", &CarData::SpoilerProps::scale);
+    t.Field("parentIndex", &CarData::SpoilerProps::parentIndex);
+}
+
+WRK_TYPE_NAMED(CarData::RoofAttachmentProps, "CarData.RoofAttachmentProps") {
+    t.Field("offset", &CarData::RoofAttachmentProps::offset);
+    t.Field("scale", &CarData::RoofAttachmentProps::scale);
+}
+
+WRK_TYPE(CarData) {
+    t.Field("saveID", &CarData::saveID);
+    t.Field("carName", &CarData::carName);
+    t.Field("isNew", &CarData::isNew);
+    t.Field("campaignExclusive", &CarData::campaignExclusive);
+    t.Field("costUnlock", &CarData::costUnlock);
+    t.Field("costNitro", &CarData::costNitro);
+    t.Field("ratingBase", &CarData::ratingBase);
+    t.Field("typeCar", &CarData::typeCar);
+    t.Field("typeEngine", &CarData::typeEngine);
+    t.Field("ratingDemo", &CarData::ratingDemo);
+    t.Field("ratingRace", &CarData::ratingRace);
+    t.Field("tireWidthFront", &CarData::tireWidthFront);
+    t.Field("tireWidthRear", &CarData::tireWidthRear);
+    t.Field("brakeRotFront", &CarData::brakeRotFront);
+    t.Field("brakeRotRear", &CarData::brakeRotRear);
+    t.Field("carHasCustomExhaustToEngineConnection", &CarData::carHasCustomExhaustToEngineConnection);
+    t.Field("engineOptions", &CarData::engineOptions);
+    t.Field("spoilerOffsets", &CarData::spoilerOffsets);
+    t.Field("defaultWheels", &CarData::defaultWheels);
+    t.Field("defaultColor", &CarData::defaultColor);
+    t.Field("defaultSpoiler", &CarData::defaultSpoiler);
+    t.Field("defaultRoofAttachment", &CarData::defaultRoofAttachment);
+    t.Field("excludedDecals", &CarData::excludedDecals);
+    t.Field("excludedAttachments", &CarData::excludedAttachments);
+    t.Field("hasPopupLights", &CarData::hasPopupLights);
+    t.Field("customCamValues", &CarData::customCamValues);
+    t.Field("roofAttachments", &CarData::roofAttachments);
+    t.Field("trailerAnchor", &CarData::trailerAnchor);
+}
+
+WRK_TYPE(CarStats) {
+    t.Field("baseStrength", &CarStats::baseStrength);
+    t.Field("baseWeight", &CarStats::baseWeight);
+    t.Field("baseMaxSpeed", &CarStats::baseMaxSpeed);
+    t.Field("baseBrakeTorque", &CarStats::baseBrakeTorque);
+    t.Field("baseDownForce", &CarStats::baseDownForce);
+    t.Field("driveType", &CarStats::driveType);
+    t.Field("steerAngle", &CarStats::steerAngle);
+    t.Field("highspeedsteerAngle", &CarStats::highspeedsteerAngle);
+    t.Field("highspeedsteerAngleAtspeed", &CarStats::highspeedsteerAngleAtspeed);
+    t.Field("antiRollFrontHorizontal", &CarStats::antiRollFrontHorizontal);
+    t.Field("antiRollRearHorizontal", &CarStats::antiRollRearHorizontal);
+    t.Field("antiRollVertical", &CarStats::antiRollVertical);
+    t.Field("totalGears", &CarStats::totalGears);
+    t.Field("gearShiftingDelay", &CarStats::gearShiftingDelay);
+    t.Field("gearShiftingThreshold", &CarStats::gearShiftingThreshold);
+    t.Field("clutchInertia", &CarStats::clutchInertia);
+    t.Field("speedModifier", &CarStats::speedModifier);
+    t.Field("frictionModForward", &CarStats::frictionModForward);
+    t.Field("frictionModSide", &CarStats::frictionModSide);
+    t.Field("statUISpeedModifier", &CarStats::statUISpeedModifier);
+    t.Field("bodyRollHorizontal", &CarStats::bodyRollHorizontal);
+    t.Field("bodyRollVertical", &CarStats::bodyRollVertical);
 }
 
 // ---- dressed-car formulas ---------------------------------------------------------------------------------------

@@ -2,9 +2,11 @@
 // Car data assets: CarData (identity, prices, ratings, geometry hints, engine options, factory options),
 // CarStats (handling and physical base values plus the dressed-car formulas) and Engine (one engine).
 //
-// Assets are JSON documents under assets/resources/ (see docs/catalogues.md); references to other assets
-// (textures, templates, sounds) are kept as resource paths, as everywhere in the game's data.
+// The assets are data assets of the engine (JSON documents under assets/resources/, read through the type
+// registry; see docs/catalogues.md); references to other assets (textures, templates, sounds) are kept as
+// resource paths, as everywhere in the game's data.
 #include "core/GameSettings.h"
+#include "platform/engine/Asset.h"
 #include "platform/math/Math.h"
 #include "vehicle/CarSettings.h"
 
@@ -24,7 +26,7 @@ struct GarageCameraTargetValues {
     engine::Vector3 offset;
 };
 
-// One engine of the game (the entries of CarCustomization::engines carry one each).
+// One engine of the game (the entries of CarCustomization::engines carry one each, inline).
 class Engine {
 public:
     std::string engineName;
@@ -37,7 +39,7 @@ public:
     std::string sound;  // resource path of the engine's EngineSound data
 };
 
-class CarData {
+class CarData : public engine::DataAsset {
 public:
     struct EngineOption {
         int engineIndex = 0;  // into CarCustomization::engines
@@ -92,12 +94,15 @@ public:
     // roofAttachments[i].scale, (1, 1, 1) beyond the list (and for negative i).
     engine::Vector3 GetRoofAttachmentScale(int i) const;
 
-    // Reads the asset at a resource path ("Assets/ScriptableObjects/Cars/Car3_Data"); none (with a logged error
-    // naming the file and field) when it is missing or malformed.
+    // After reading: a zero scale of a spoiler or roof pose stands for (1, 1, 1), as the constructors say.
+    void OnCreate() override;
+
+    // Loads the asset at a resource path ("Assets/ScriptableObjects/Cars/Car3_Data") through the engine's
+    // resources; none (with the engine's error line naming the file and field) when missing or malformed.
     static std::shared_ptr<CarData> Load(const std::string& resourcePath);
 };
 
-class CarStats {
+class CarStats : public engine::DataAsset {
 public:
     float baseStrength = 0.0f;
     float baseWeight = 1500.0f;

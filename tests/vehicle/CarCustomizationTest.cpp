@@ -152,7 +152,8 @@ TEST_F(CarCustomizationTest, RandomColourIsAnEntryOfTheList) {
 }
 
 TEST_F(CarCustomizationTest, SanitizeReplacesOnlyEntriesOutsideTheirLists) {
-    CarData car = SampleCar(12);
+    auto carAsset = SampleCar(12);
+    CarData& car = *carAsset;
     CarSettingsVector good(29, 0);
     good[CarSettings::IndexWheel] = 5;
     good[CarSettings::IndexEngine] = 3;

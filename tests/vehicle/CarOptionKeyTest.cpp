@@ -50,7 +50,8 @@ protected:
 
 TEST_F(CarOptionKeyTest, EveryOptionHasItsKeyAndFreshDefault) {
     static_assert(sizeof(kKeys) / sizeof(kKeys[0]) == CarOptionKey::SuffixCount);
-    CarData car = SampleCar(12);
+    auto carAsset = SampleCar(12);
+    CarData& car = *carAsset;
     for (const KeyCase& c : kKeys) {
         SCOPED_TRACE(c.key);
         EXPECT_EQ(CarOptionKey::Key(12, c.option), c.key);
@@ -65,13 +66,14 @@ TEST_F(CarOptionKeyTest, KeysArePlainConcatenationOfTheSaveID) {
 }
 
 TEST_F(CarOptionKeyTest, AStoredValueIsReadBackWithoutCaching) {
-    CarData car = SampleCar(12);
+    auto carAsset = SampleCar(12);
+    CarData& car = *carAsset;
     Save::Write("Car_12_Wheels", 5);
     EXPECT_EQ(CarCustomization::GetWheelIndex(car), 5);
     Save::Write("Car_12_Wheels", 1);
     EXPECT_EQ(CarCustomization::GetWheelIndex(car), 1);
     // another car's key is another key
-    EXPECT_EQ(CarCustomization::GetWheelIndex(SampleCar(13)), 4);
+    EXPECT_EQ(CarCustomization::GetWheelIndex(*SampleCar(13)), 4);
 }
 
 // Stored indices come from the save file, a cloud save or another device: one outside its list must fall back to
@@ -95,7 +97,8 @@ TEST_F(CarOptionKeyTest, StoredIndexOutsideItsListFallsBackToTheDefault) {
         // not list indices: kept as stored
         {CarOption::Camber, 5, 5},        {CarOption::Suspension, -5, -5},  {CarOption::Popup, 1, 1},
     };
-    CarData car = SampleCar(12);
+    auto carAsset = SampleCar(12);
+    CarData& car = *carAsset;
     for (const BadIndexCase& c : cases) {
         SCOPED_TRACE(std::string(CarOptionKey::Suffix(c.option)) + " stored " + std::to_string(c.stored));
         Save::Write(CarOptionKey::Key(12, c.option), c.stored);
@@ -104,7 +107,8 @@ TEST_F(CarOptionKeyTest, StoredIndexOutsideItsListFallsBackToTheDefault) {
 }
 
 TEST_F(CarOptionKeyTest, ADefaultOutsideTheListFallsBackToZero) {
-    CarData car = SampleCar(12);
+    auto carAsset = SampleCar(12);
+    CarData& car = *carAsset;
     car.defaultWheels = 40;  // catalogue has 6 rims
     EXPECT_EQ(CarCustomization::GetWheelIndex(car), 0);
     Save::Write("Car_12_Wheels", 77);
@@ -115,13 +119,15 @@ TEST_F(CarOptionKeyTest, AnEmptyListAlwaysReadsZero) {
     auto cc = SmallCatalogue();
     cc->wheels.clear();
     CarCustomization::SetInstance(std::move(cc));
-    CarData car = SampleCar(12);
+    auto carAsset = SampleCar(12);
+    CarData& car = *carAsset;
     Save::Write("Car_12_Wheels", 3);
     EXPECT_EQ(CarCustomization::GetWheelIndex(car), 0);
 }
 
 TEST_F(CarOptionKeyTest, GlobalEngineIndexClampsTheSavedLocalOption) {
-    CarData car = SampleCar(12);  // local 0 -> engine 2, local 1 -> engine 3
+    auto carAsset = SampleCar(12);
+    CarData& car = *carAsset;  // local 0 -> engine 2, local 1 -> engine 3
     EXPECT_EQ(CarCustomization::GetEngineIndexGlobal(car), 2);
     Save::Write("Car_12_Engine", 1);
     EXPECT_EQ(CarCustomization::GetEngineIndexGlobal(car), 3);
@@ -129,13 +135,15 @@ TEST_F(CarOptionKeyTest, GlobalEngineIndexClampsTheSavedLocalOption) {
     EXPECT_EQ(CarCustomization::GetEngineIndexGlobal(car), 3);
     Save::Write("Car_12_Engine", -4);
     EXPECT_EQ(CarCustomization::GetEngineIndexGlobal(car), 2);
-    CarData none = SampleCar(12);
+    auto noneAsset = SampleCar(12);
+    CarData& none = *noneAsset;
     none.engineOptions.clear();
     EXPECT_EQ(CarCustomization::GetEngineIndexGlobal(none), 0);
 }
 
 TEST_F(CarOptionKeyTest, GlobalToLocalEngineReportsAnEngineTheCarLacks) {
-    CarData car = SampleCar(12);
+    auto carAsset = SampleCar(12);
+    CarData& car = *carAsset;
     EXPECT_EQ(CarCustomization::EngineIndexGlobalToLocal(car, 3), 1);
     engine::LogCapture log;
     EXPECT_EQ(CarCustomization::EngineIndexGlobalToLocal(car, 0), -1);

@@ -44,13 +44,15 @@ TEST_F(CarStatsTest, DefaultsOfAFreshStatsAsset) {
 
 TEST_F(CarStatsTest, FactoryDressIsBasePlusOptionZeroAndTheEngine) {
     // side bar 0 (0 kg), bumpers 0 (0 kg), cage 0 (0 kg), first engine 2 (120 kg)
-    CarData car = SampleCar(12);
+    auto carAsset = SampleCar(12);
+    CarData& car = *carAsset;
     EXPECT_FLOAT_EQ(stats.GetWeight(car), 1200.0f + 120.0f);
     EXPECT_FLOAT_EQ(stats.GetStrength(car), 1.0f);
 }
 
 TEST_F(CarStatsTest, TheThreeFormsAgree) {
-    CarData car = SampleCar(12);
+    auto carAsset = SampleCar(12);
+    CarData& car = *carAsset;
     Save::Write("Car_12_Sidebar", 2);   // 40 kg, 0.4
     Save::Write("Car_12_BF", 6);        // 30 kg, 0.3
     Save::Write("Car_12_BR", 1);        // 3 kg, 0.03

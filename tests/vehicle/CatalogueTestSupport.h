@@ -97,24 +97,24 @@ inline std::unique_ptr<CarCustomization> SmallCatalogue() {
 }
 
 // A car whose factory options are not 0, with engines 2 and 3 of the catalogue.
-inline CarData SampleCar(int saveID = 12) {
-    CarData d;
-    d.saveID = saveID;
-    d.carName = "Sample";
-    d.defaultWheels = 4;
-    d.defaultColor = 2;
-    d.defaultSpoiler = 1;
-    d.defaultRoofAttachment = 2;
-    d.engineOptions = {{2, false}, {3, true}};
+inline std::shared_ptr<CarData> SampleCar(int saveID = 12) {
+    auto d = std::make_shared<CarData>();
+    d->saveID = saveID;
+    d->carName = "Sample";
+    d->defaultWheels = 4;
+    d->defaultColor = 2;
+    d->defaultSpoiler = 1;
+    d->defaultRoofAttachment = 2;
+    d->engineOptions = {{2, false}, {3, true}};
     return d;
 }
 
 // Records every apply call as text.
 class FakeCar : public CarOptionTarget {
 public:
-    explicit FakeCar(CarData data) : data_(std::move(data)) {}
-    const CarData* OptionTargetData() const override { return &data_; }
-    CarData& data() { return data_; }
+    explicit FakeCar(std::shared_ptr<CarData> data) : data_(std::move(data)) {}
+    const CarData* OptionTargetData() const override { return data_.get(); }
+    CarData& data() { return *data_; }
 
     void ApplyBumperFront(const BumperOption& o) override { Log("bumperFront " + o.prefab); }
     void ApplyBumperRear(const BumperOption& o) override { Log("bumperRear " + o.prefab); }
@@ -151,7 +151,7 @@ public:
 
 private:
     void Log(std::string s) { calls.push_back(std::move(s)); }
-    CarData data_;
+    std::shared_ptr<CarData> data_;
 };
 
 }  // namespace catalogue_test

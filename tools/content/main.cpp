@@ -2,7 +2,7 @@
 //
 //   wrk_content --recipes <folder> --out <assets/resources>
 //
-// Writes ScriptableObjects/Cars.json, ScriptableObjects/Cars/Car<n>_Data.json and Car<n>_Stats.json,
+// Writes ScriptableObjects/Cars.json, Assets/ScriptableObjects/Cars/Car<n>_Data.json and Car<n>_Stats.json,
 // ScriptableObjects/Tracks.json, ScriptableObjects/CarCustomization.json and one placeholder model description
 // per car (Placeholders/CarModels/Car<n>.json). The output depends only on the recipes: every random draw comes
 // from a generator seeded by the recipe's seed and the item's position. Files are replaced atomically and only
@@ -85,9 +85,10 @@ void WriteIfChanged(const fs::path& p, const ordered& doc) {
     ++g_written;
 }
 
-ordered Vec3(double x, double y, double z) { return ordered{{"x", R(x)}, {"y", R(y)}, {"z", R(z)}}; }
+// Vectors and colours in the engine's data form: [x, y, z] and [r, g, b, a].
+ordered Vec3(double x, double y, double z) { return ordered::array({R(x), R(y), R(z)}); }
 ordered Col(const json& rgb) {
-    return ordered{{"r", rgb[0].get<double>()}, {"g", rgb[1].get<double>()}, {"b", rgb[2].get<double>()}, {"a", 1.0}};
+    return ordered::array({rgb[0].get<double>(), rgb[1].get<double>(), rgb[2].get<double>(), 1.0});
 }
 
 struct Counts {
@@ -100,6 +101,7 @@ struct Counts {
 ordered Customization(const json& rc, Counts& n) {
     Rng rng(rc.at("seed").get<std::uint64_t>());
     ordered cc;
+    cc["type"] = "CarCustomization";
     auto priced = [](int i, int step) { return i == 0 ? 0 : i * step; };
     auto list = [&](const char* key, const char* pathPrefix, auto extra) {
         const json& spec = rc.at(key);
@@ -153,7 +155,6 @@ ordered Customization(const json& rc, Counts& n) {
         o["campaignExclusive"] = c.value("campaign", false);
         o["overrideForWheels"] = c.contains("wheel");
         o["overrideColorWheel"] = Col(c.contains("wheel") ? c.at("wheel") : c.at("rgb"));
-        o["name"] = c.at("name");
         colors.push_back(o);
     }
     cc["colors"] = colors;
@@ -258,6 +259,7 @@ CarOut MakeCar(const json& rc, const Counts& n, int i) {
     int defaultSpoiler = (type == 4 || type == 5) ? 1 + static_cast<int>(rng.Next() % 3) : 0;
 
     out.data = ordered{
+        {"type", "CarData"},
         {"saveID", i},
         {"carName", name},
         {"isNew", i >= 90},
@@ -288,7 +290,8 @@ CarOut MakeCar(const json& rc, const Counts& n, int i) {
         {"trailerAnchor", Vec3(0, 0.45, -2.1 - rng.Range(0.0, 0.5))}};
 
     double mass = range("mass");
-    out.stats = ordered{{"baseStrength", R(range("strength"), 2)},
+    out.stats = ordered{{"type", "CarStats"},
+                        {"baseStrength", R(range("strength"), 2)},
                         {"baseWeight", static_cast<int>(std::lround(mass / 5.0) * 5)},
                         {"baseMaxSpeed", static_cast<int>(std::lround(range("maxSpeed")))},
                         {"baseBrakeTorque", RoundTo(range("brake"), 50)},
@@ -379,7 +382,7 @@ ordered TrackList(const json& list, const std::string& kind) {
         o["image"] = "Assets/Sprites/Tracks/" + kind + std::to_string(i);
         o["minimap"] = "Assets/Sprites/Minimaps/" + kind + std::to_string(i);
         o["minimapScale"] = t.value("minimapScale", 100);
-        o["minimapOffset"] = t.value("minimapOffset", json{{"x", 0}, {"y", 0}});
+        o["minimapOffset"] = t.value("minimapOffset", json::array({0, 0}));
         o["costUnlock"] = t.at("costUnlock");
         o["isNew"] = t.value("isNew", false);
         arr.push_back(o);
@@ -415,18 +418,22 @@ int main(int argc, char** argv) {
         ordered playerCars = ordered::array();
         for (int i = 0; i < carCount; ++i) {
             CarOut car = MakeCar(rcCars, n, i);
-            WriteIfChanged(so / "Cars" / ("Car" + std::to_string(i) + "_Data.json"), car.data);
-            WriteIfChanged(so / "Cars" / ("Car" + std::to_string(i) + "_Stats.json"), car.stats);
+            // The per-car assets are named "Assets/ScriptableObjects/Cars/Car<n>_Data" (and "_Stats").
+            const fs::path carDir = out / "Assets" / "ScriptableObjects" / "Cars";
+            WriteIfChanged(carDir / ("Car" + std::to_string(i) + "_Data.json"), car.data);
+            WriteIfChanged(carDir / ("Car" + std::to_string(i) + "_Stats.json"), car.stats);
             WriteIfChanged(out / "Placeholders" / "CarModels" / ("Car" + std::to_string(i) + ".json"), car.model);
             playerCars.push_back(ordered::object());
         }
         ordered cars;
+        cars["type"] = "Cars";
         cars["playerCars"] = playerCars;
         cars["aiRacers"] = AIRacers(rcCars, n, carCount);
         cars["seatMaterial"] = "Assets/Materials/CarSeat";
         WriteIfChanged(so / "Cars.json", cars);
 
         ordered tracks;
+        tracks["type"] = "Tracks";
         tracks["tracksDemo"] = TrackList(rcTracks.at("tracksDemo"), "Demo");
         tracks["tracksRace"] = TrackList(rcTracks.at("tracksRace"), "Race");
         ordered maps = ordered::array();

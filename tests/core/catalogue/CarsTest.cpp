@@ -2,6 +2,7 @@
 #include "vehicle/CatalogueTestSupport.h"
 
 #include "core/Cars.h"
+#include "platform/engine/Resources.h"
 
 using catalogue_test::FreshStore;
 
@@ -69,6 +70,7 @@ TEST_F(CarsTest, ClearLoadsMakesTheDataLoadAgain) {
     EXPECT_EQ(car->dataLoads(), 1) << "loaded once and kept";
     first->carName = "changed in memory";
     Cars::ClearLoads();
+    engine::Resources::UnloadUnusedAssets();  // what the app root does after the catalogues let go
     EXPECT_FALSE(car->DataLoaded());
     EXPECT_FALSE(car->StatsLoaded());
     EXPECT_NE(car->Data()->carName, "changed in memory");

@@ -55,7 +55,8 @@ TEST_F(ContentTest, CarCatalogueHoldsEveryNamedCarAndEveryClass) {
     EXPECT_EQ(cars->playerCars[0].Data()->costUnlock, 0);
     EXPECT_EQ(types.size(), 7u) << "cars of every class";
     EXPECT_EQ(names.size(), static_cast<std::size_t>(cars->Count())) << "names are unique";
-    EXPECT_FALSE(log.Contains(".json")) << "no asset reported missing or malformed";
+    for (const auto& line : log.Lines())
+        EXPECT_NE(line.level, engine::LogLevel::Error) << "asset missing or malformed: " << line.text;
 }
 
 TEST_F(ContentTest, AIRacersCarryValidCarVectors) {
