@@ -963,7 +963,7 @@ void World::StepWheels(float dt) {
         bool command = false;
         for (std::size_t k = i; k < end; ++k) {
             WheelCollider& w = *wheels_[k];
-            if (!w.isActiveAndEnabled()) continue;
+            if (w.destroyed() || !w.isActiveAndEnabled()) continue;
             if (w.commandChanged_ || w.motorTorque_ != 0.0f || w.brakeTorque_ != 0.0f || w.steerAngle_ != 0.0f)
                 command = true;
             w.commandChanged_ = false;
@@ -986,7 +986,7 @@ void World::StepWheels(float dt) {
             WheelScratch& s = wheelScratch_[k];
             s.w = &w;
             s.hit = false;
-            if (!w.isActiveAndEnabled()) continue;
+            if (w.destroyed() || !w.isActiveAndEnabled()) continue;
             const Transform& t = *w.transform();
             btQuaternion q = ToBt(t.rotation());
             s.attach = ToBt(t.position());
@@ -1028,7 +1028,7 @@ void World::StepWheels(float dt) {
             WheelScratch& s = wheelScratch_[k];
             const float r = std::max(w.radius_, 1e-3f);
             const float inertia = std::max(0.5f * w.mass_ * r * r, 1e-4f);
-            if (!w.isActiveAndEnabled()) {
+            if (w.destroyed() || !w.isActiveAndEnabled()) {
                 clearWheel(w, true);
                 w.rpm_ = 0.0f;
                 continue;
