@@ -1184,8 +1184,8 @@ void World::GatherContacts() {
     std::stable_sort(touches.begin(), touches.end(),
                      [](const TouchEntry& x, const TouchEntry& y) { return x.key < y.key; });
 
-    std::vector<PairRecord> next;
-    next.reserve(pairs_.size() + 4);
+    std::vector<PairRecord>& next = pairsNext_;
+    next.clear();
     std::size_t prev = 0;
     for (std::size_t i = 0; i < touches.size();) {
         std::size_t end = i;
@@ -1265,7 +1265,8 @@ void World::GatherContacts() {
                                       Ref<Collider>(a), false});
         }
     }
-    pairs_ = std::move(next);
+    pairs_.swap(next);
+    next.clear();
     for (Rigidbody* rb : bodies_) rb->state_->hasPre = false;
 }
 

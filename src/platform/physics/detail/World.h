@@ -195,7 +195,7 @@ private:
         Ref<Collider> a, b;
         bool trigger;
     };
-    std::vector<PairRecord> pairs_;
+    std::vector<PairRecord> pairs_, pairsNext_;
     std::vector<TouchEntry> scratchTouches_;
     struct ContactEvent {
         Ref<GameObject> receiver;
