@@ -3,10 +3,12 @@
 
 #include "core/LoadMainMenu.h"
 #include "core/PlayerData.h"
+#include "core/SceneData.h"
 #include "match/GameManagerBase.h"
 #include "online/MP_App.h"
 
 #include <cmath>
+#include <fstream>
 
 namespace {
 
@@ -165,6 +167,40 @@ TEST_F(LoadLevelTest, BarFollowsTheLoadAndActivationWaitsForNinety) {
     EXPECT_FLOAT_EQ(root->BarFill(), 0.0f);
 }
 
+// A gameplay scene keeps the screen awake and logs its mode; the way back to the menu lets it sleep again.
+TEST_F(LoadLevelTest, GameplaySceneKeepsTheScreenAwakeAndTheMenuLetsItSleep) {
+    // A copy of the resources with one demolition track scene added to the build list.
+    const auto resources = tmp_ / "resources";
+    std::filesystem::copy(std::string(WRK_ASSETS_DIR) + "/resources", resources,
+                          std::filesystem::copy_options::recursive);
+    std::ofstream(resources / "Scenes" / "Salvage.json") << R"({"objects": [
+        {"name": "SceneData", "components": [{"type": "SceneData", "resetHeight": -120}]},
+        {"name": "Loader", "components": [{"type": "SceneLoader"}]}]})";
+    engine::Resources::SetRoot(resources.string());
+    engine::SceneManager::SetBuildList({"Logo", "MainMenu", "Salvage"});
+
+    engine::LogCapture log;
+    PlayerData::SetSelectedCar(5);
+    UtilityData::sceneMode = UtilityData::SceneMode::Demolition;
+    UtilityData::demoTrack = 2;
+    Utility::LoadLevel("Salvage", UtilityData::MatchType::Default, true);
+    ASSERT_TRUE(Loaded("Salvage"));
+    EXPECT_EQ(Utility::GetSceneIndex(), 2);
+    EXPECT_EQ(DisplaySettings::Current().Sleep(), DisplaySettings::SleepMode::NeverSleep);
+    EXPECT_EQ(log.Count("OLWL: Salvage, SP, Demolition T: 2 C: 5"), 1);
+    ASSERT_NE(SceneData::I(), nullptr);
+    EXPECT_FLOAT_EQ(SceneData::I()->resetHeight, -120.0f);
+    bool hud = false;
+    for (auto* go : engine::Object::FindObjectsOfType<engine::GameObject>()) hud |= go->name() == "CanvasDemolition";
+    EXPECT_TRUE(hud) << "the scene loader copied the demolition HUD";
+
+    StepFrames(30);
+    Utility::LoadMainMenu();
+    ASSERT_TRUE(Loaded("MainMenu"));
+    EXPECT_EQ(DisplaySettings::Current().Sleep(), DisplaySettings::SleepMode::SystemSetting);
+    EXPECT_EQ(log.Count("OLWL: MainMenu"), 1);
+}
+
 TEST_F(LoadLevelTest, AfterTheLoadTheStoreIsFlushedAndTheMatchManagerToldOnce) {
     engine::GameObject* gmObject = engine::GameObject::Create("Match");
     auto* gm = gmObject->AddComponent<GameManagerBase>();
@@ -174,7 +210,6 @@ TEST_F(LoadLevelTest, AfterTheLoadTheStoreIsFlushedAndTheMatchManagerToldOnce) {
     Utility::LoadMainMenu();
     ASSERT_TRUE(Loaded("MainMenu"));
     EXPECT_TRUE(Save::currentStateSaved);
-    EXPECT_EQ(DisplaySettings::Current().Sleep(), DisplaySettings::SleepMode::SystemSetting);
     EXPECT_EQ(gm->sceneLoadedCalls, 0) << "told only when the screen goes";
     StepFrames(50);
     EXPECT_EQ(gm->sceneLoadedCalls, 0);
