@@ -127,6 +127,7 @@ struct PhysicsRegistration {
         t.Field("isKinematic", &Rigidbody::isKinematic_);
         t.Field("useGravity", &Rigidbody::useGravity_);
         t.Field("constraints", &Rigidbody::constraints_);
+        t.Field("collisionDetectionMode", &Rigidbody::detection_);
     }
     static void Wheel(TypeBuilder<WheelCollider>& t) {
         t.Field("radius", &WheelCollider::radius_);
@@ -194,6 +195,12 @@ WRK_ENUM_NAMED(engine::ConfigurableJointMotion, "ConfigurableJointMotion") {
     e.Value("Locked", ConfigurableJointMotion::Locked);
     e.Value("Limited", ConfigurableJointMotion::Limited);
     e.Value("Free", ConfigurableJointMotion::Free);
+}
+WRK_ENUM_NAMED(engine::CollisionDetectionMode, "CollisionDetectionMode") {
+    e.Value("Discrete", CollisionDetectionMode::Discrete);
+    e.Value("Continuous", CollisionDetectionMode::Continuous);
+    e.Value("ContinuousDynamic", CollisionDetectionMode::ContinuousDynamic);
+    e.Value("ContinuousSpeculative", CollisionDetectionMode::ContinuousSpeculative);
 }
 WRK_TYPE_NAMED(engine::Collider, "Collider") { PhysicsRegistration::Collider_(t); }
 WRK_TYPE_NAMED_BASE(engine::BoxCollider, "BoxCollider", Collider) { PhysicsRegistration::Box(t); }

@@ -118,6 +118,11 @@ void Rigidbody::SetUseGravity(bool gravity) {
     Refresh(*this, *state_);
 }
 
+void Rigidbody::SetCollisionDetectionMode(CollisionDetectionMode mode) {
+    detection_ = mode;
+    Refresh(*this, *state_);
+}
+
 void Rigidbody::SetConstraints(int flags) {
     constraints_ = flags & kFreezeAll;
     Refresh(*this, *state_);

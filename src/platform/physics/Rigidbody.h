@@ -34,6 +34,13 @@ enum RigidbodyConstraints : int {
     kFreezeAll = 126,
 };
 
+enum class CollisionDetectionMode {
+    Discrete,              // contacts at the step's end poses
+    Continuous,            // fast bodies are swept so that they do not pass through thin colliders
+    ContinuousDynamic,
+    ContinuousSpeculative,
+};
+
 namespace physics_detail {
 class World;
 struct BodyState;
@@ -64,6 +71,8 @@ public:
     void SetIsKinematic(bool kinematic);
     bool useGravity() const { return useGravity_; }
     void SetUseGravity(bool gravity);
+    CollisionDetectionMode collisionDetectionMode() const { return detection_; }
+    void SetCollisionDetectionMode(CollisionDetectionMode mode);
     // RigidbodyConstraints bits.
     int constraints() const { return constraints_; }
     void SetConstraints(int flags);
@@ -105,6 +114,7 @@ private:
     bool isKinematic_ = false;
     bool useGravity_ = true;
     int constraints_ = 0;
+    CollisionDetectionMode detection_ = CollisionDetectionMode::Discrete;
     bool comSet_ = false;
     Vector3 comLocal_ = Vector3::zero();  // when comSet_
     // Velocities while the body is not in the world.

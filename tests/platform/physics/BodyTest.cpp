@@ -233,6 +233,27 @@ TEST_F(BodyTest, BodyBelowAMovingBodyKeepsItsOwnMotion) {
     }
 }
 
+TEST_F(BodyTest, ContinuousDetectionStopsAFastBodyAtAThinWall) {
+    Physics::SetGravity(Vector3::zero());
+    for (auto mode : {CollisionDetectionMode::Discrete, CollisionDetectionMode::Continuous}) {
+        SCOPED_TRACE(int(mode));
+        float z = mode == CollisionDetectionMode::Discrete ? 0.0f : 50.0f;
+        GameObject* wall = GameObject::Create("Wall");
+        wall->transform()->SetPosition(Vector3(5.0f, 0.0f, z));
+        wall->AddComponent<BoxCollider>()->SetSize(Vector3(0.05f, 4.0f, 4.0f));
+        Rigidbody* ball = Ball(Vector3(0.0f, 0.0f, z), 0.1f);
+        ball->SetCollisionDetectionMode(mode);
+        Steps(1);
+        ball->SetVelocity(Vector3(200.0f, 0.0f, 0.0f));  // 4 m a step
+        Steps(5);
+        if (mode == CollisionDetectionMode::Discrete) {
+            EXPECT_GT(ball->transform()->position().x, 5.0f);  // tunnelled
+        } else {
+            EXPECT_LT(ball->transform()->position().x, 5.0f);
+        }
+    }
+}
+
 TEST_F(BodyTest, HingeBreaksAboveItsBreakForce) {
     Physics::SetGravity(Vector3::zero());
     Rigidbody* door = Crate(Vector3(0.5f, 1.0f, 0.0f), Vector3(1.0f, 2.0f, 0.1f), "Door");

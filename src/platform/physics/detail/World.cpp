@@ -867,6 +867,7 @@ void World::Step(float dt) {
 
     StepWheels(dt);
     world_->stepSimulation(dt, 0, dt);
+    SweepFastBodies();
     WriteBack();
 
     // Broken joints: the constraint goes, the component is destroyed.
@@ -884,6 +885,51 @@ void World::Step(float dt) {
     brokenJoints_.clear();
 
     GatherContacts();
+}
+
+// --- continuous collision detection --------------------------------------------------------------------------------
+
+namespace {
+struct SweepFilter final : btCollisionWorld::ClosestConvexResultCallback {
+    const World* world;
+    const Actor* self;
+    SweepFilter(const World* w, const Actor* a, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to), world(w), self(a) {}
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const Actor* a = ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        if (!a || a == self || a->kind == ActorKind::Trigger) return false;
+        return world->PairAllowed(*self, *a);
+    }
+};
+}  // namespace
+
+// A body in a continuous mode that moved further in the step than a fraction of its size is swept from its old
+// to its new centre with a sphere of a fraction of its size; at a hit it is put back to where the sphere touched,
+// and the next step resolves the contact.
+void World::SweepFastBodies() {
+    for (Rigidbody* rb : bodies_) {
+        if (rb->detection_ == CollisionDetectionMode::Discrete || rb->isKinematic_) continue;
+        auto& bs = *rb->state_;
+        btRigidBody* b = bs.rb.get();
+        if (!b || !bs.inWorld || !bs.hasPre || !b->isActive() || !bs.compound || bs.compound->getNumChildShapes() == 0)
+            continue;
+        btVector3 lo, hi;
+        bs.compound->getAabb(btTransform::getIdentity(), lo, hi);
+        btVector3 ext = hi - lo;
+        float smallest = std::max(std::min({float(ext.x()), float(ext.y()), float(ext.z())}), 0.01f);
+        btVector3 from = bs.preCom, to = b->getCenterOfMassPosition();
+        btVector3 motion = to - from;
+        if (motion.length2() <= 0.25f * smallest * smallest) continue;
+        btSphereShape sphere(0.25f * smallest);
+        SweepFilter cb(this, &bs.actor, from, to);
+        world_->convexSweepTest(&sphere, btTransform(btQuaternion::getIdentity(), from),
+                                btTransform(btQuaternion::getIdentity(), to), cb, 0.0f);
+        if (!cb.hasHit()) continue;
+        btTransform tr = b->getWorldTransform();
+        tr.setOrigin(from + motion * std::max(0.0f, float(cb.m_closestHitFraction) - 0.01f));
+        b->setWorldTransform(tr);
+        b->setInterpolationWorldTransform(tr);
+    }
 }
 
 // --- wheels -------------------------------------------------------------------------------------------------------

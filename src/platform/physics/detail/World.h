@@ -166,6 +166,7 @@ private:
     void SyncTransforms();
     void WriteBack();
     void StepWheels(float dt);
+    void SweepFastBodies();
     void GatherContacts();
     void WakeTouching(btCollisionObject* obj);
     btTransform BodyFrame(const Rigidbody& rb) const;
