@@ -1060,15 +1060,11 @@ void World::StepWheels(float dt) {
 
         // Pass 2: suspension and tyre forces.
         const btVector3 com = b->getCenterOfMassPosition();
-        const btMatrix3x3& invI = b->getInvInertiaTensorWorld();
-        const float invMass = kinematic ? 0.0f : b->getInvMass();
         auto invEffMass = [&](const btRigidBody* body, const btVector3& rel, const btVector3& dir) {
             btVector3 rxd = rel.cross(dir);
             return body->getInvMass() * dir.dot(body->getLinearFactor() * dir) +
                    rxd.dot((body->getInvInertiaTensorWorld() * rxd) * body->getAngularFactor());
         };
-        (void)invI;
-        (void)invMass;
         for (std::size_t k = i; k < end; ++k) {
             WheelCollider& w = *wheels_[k];
             WheelScratch& s = wheelScratch_[k];
