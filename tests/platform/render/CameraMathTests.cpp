@@ -1,6 +1,8 @@
 // Camera conversions between world, viewport and screen space, and the matrices behind them.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <cmath>
 
 #include "RenderTestSupport.h"
@@ -32,6 +34,7 @@ struct ViewportCase {
     Vector3 world;
     Vector3 viewport;
 };
+std::ostream& operator<<(std::ostream& os, const ViewportCase& c) { return os << c.name; }
 
 class WorldToViewport : public CameraMath, public ::testing::WithParamInterface<ViewportCase> {};
 

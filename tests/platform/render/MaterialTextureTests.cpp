@@ -2,6 +2,8 @@
 // None of these needs a graphics device.
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "RenderTestSupport.h"
 #include "platform/io/Log.h"
 #include "platform/render/QualitySettings.h"
@@ -30,6 +32,7 @@ struct PropertyCase {
     const char* property;
     bool declared;
 };
+std::ostream& operator<<(std::ostream& os, const PropertyCase& c) { return os << c.shader << " " << c.property; }
 
 class ShaderProperties : public ::testing::TestWithParam<PropertyCase> {};
 
@@ -199,6 +202,7 @@ struct CopyCase {
     // The destination rectangle that must hold source pixels (x0, y0, x1, y1 exclusive) and its source corner.
     int dx0, dy0, dx1, dy1, sx0, sy0;
 };
+std::ostream& operator<<(std::ostream& os, const CopyCase& c) { return os << c.name; }
 
 class TextureBlockCopy : public ::testing::TestWithParam<CopyCase> {};
 

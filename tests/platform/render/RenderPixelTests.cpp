@@ -1,5 +1,6 @@
 // Renders small scenes off-screen through EGL and checks pixels of the result.
 #include <cmath>
+#include <ostream>
 
 #include "RenderTestSupport.h"
 #include "platform/engine/Loop.h"
@@ -45,6 +46,7 @@ struct LightCase {
     Vector3 lightForward;  // direction the light shines
     int minCentre, maxCentre;
 };
+std::ostream& operator<<(std::ostream& os, const LightCase& c) { return os << c.name; }
 
 class LitBox : public RenderPixels, public ::testing::WithParamInterface<LightCase> {};
 
@@ -108,6 +110,7 @@ struct CullCase {
     bool mirroredView;
     bool visible;
 };
+std::ostream& operator<<(std::ostream& os, const CullCase& c) { return os << c.name; }
 
 class Culling : public RenderPixels, public ::testing::WithParamInterface<CullCase> {};
 
@@ -152,6 +155,7 @@ struct QuadrantCase {
     // Expected colour index at the screen's lower-left, lower-right, upper-left, upper-right quadrants.
     int ll, lr, ul, ur;
 };
+std::ostream& operator<<(std::ostream& os, const QuadrantCase& c) { return os << c.name; }
 
 class TexturedQuad : public RenderPixels, public ::testing::WithParamInterface<QuadrantCase> {};
 
