@@ -49,7 +49,9 @@ void Tracks::Init() {
 }
 
 void Tracks::ClearLoads() {
-    // Track models are loaded by the track loader from TrackModel::Path(); nothing is cached here yet.
+    Tracks* t = I();
+    for (auto& d : t->tracksDemo) d.track.Clear();
+    for (auto& r : t->tracksRace) r.track.Clear();
 }
 
 const Tracks::TrackContainer* Tracks::GetTrack(int mode, int index) const {

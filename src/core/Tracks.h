@@ -2,7 +2,9 @@
 // Tracks: the demolition tracks, the race tracks and the free-drive maps with their scenes, pictures, minimap
 // data and unlock prices; the unlock rules of tracks, the length texts of races and the rewards that depend on a
 // race track's length. One instance, loaded from "ScriptableObjects/Tracks" on first use.
+#include "core/LoadableResource.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/Template.h"
 #include "platform/math/Math.h"
 
 #include <functional>
@@ -27,17 +29,19 @@ public:
         std::string SceneNameFormatted() const;
     };
     // The lazily loaded track model of a track ("Assets/Prefabs/Tracks_Demo/TrackDemo" or
-    // "Assets/Prefabs/Tracks_Race/TrackRace" followed by the track's position in its list).
-    struct TrackModel {
-        int index = 0;
+    // "Assets/Prefabs/Tracks_Race/TrackRace" followed by the track's position in its list); Item() gives the
+    // template, whose track component the track loader looks up.
+    struct TrackModel : LoadableResource<engine::Template> {
         std::string prefix;
-        std::string Path() const { return prefix + std::to_string(index); }
+        TrackModel() = default;
+        explicit TrackModel(std::string p) : prefix(std::move(p)) {}
+        std::string Path() const override { return prefix + std::to_string(index); }
     };
     struct TrackContainerDemo : TrackContainer {
-        TrackModel track{0, "Assets/Prefabs/Tracks_Demo/TrackDemo"};
+        TrackModel track{"Assets/Prefabs/Tracks_Demo/TrackDemo"};
     };
     struct TrackContainerRace : TrackContainer {
-        TrackModel track{0, "Assets/Prefabs/Tracks_Race/TrackRace"};
+        TrackModel track{"Assets/Prefabs/Tracks_Race/TrackRace"};
     };
     struct MapFreedrive {
         std::string name;

@@ -91,7 +91,10 @@ void CarCustomization::SetupLoads() {
 }
 
 void CarCustomization::ClearLoads() {
-    // The decal textures and rim templates are loaded by their users from Path(); nothing is cached here yet.
+    CarCustomization* cc = I();
+    for (DecalOption& d : cc->decals) d.Clear();
+    for (DecalOption2& d : cc->decals2) d.Clear();
+    for (WheelOption& w : cc->wheels) w.Clear();
 }
 
 // ---- validation ----------------------------------------------------------------------------------------------

@@ -7,8 +7,11 @@
 // Every option index that comes from stored or outside data (the save file, a cloud save, another player's car
 // vector) is checked against its list before it indexes it; an index outside the list falls back to the
 // option's default (see docs/catalogues.md).
+#include "core/LoadableResource.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/Template.h"
 #include "platform/math/Math.h"
+#include "platform/render/Texture.h"
 #include "vehicle/CarData.h"
 #include "vehicle/CarOptionKey.h"
 #include "vehicle/CarSettings.h"
@@ -86,14 +89,13 @@ public:
     int unlockPrice = 0;
     std::string image;
 };
-// A decal of the first layer: a texture loaded on first use from "Assets/Textures/Decals/" + index.
-class DecalOption {
+// A decal of the first layer: a texture loaded on first use (Item()) from "Assets/Textures/Decals/" + index,
+// index being the option's list position (SetupLoads).
+class DecalOption : public LoadableResource<engine::Texture2D> {
 public:
-    virtual ~DecalOption() = default;
     int unlockPrice = 0;
     std::string image;
-    int index = 0;  // the option's list position (SetupLoads)
-    virtual std::string Path() const;
+    std::string Path() const override;
 };
 // A decal of the second layer (also the base of AI sponsor plates): "Assets/Textures/Decals2/" + index.
 class DecalOption2 : public DecalOption {
@@ -101,12 +103,12 @@ public:
     std::string Path() const override;
 };
 // A rim: a template loaded on first use from "Assets/Prefabs/Wheels/Wheel" + index.
-class WheelOption {
+class WheelOption : public LoadableResource<engine::Template> {
 public:
     int unlockPrice = 0;
     std::string image;
-    int index = 0;
-    std::string Path() const;
+    std::string Path() const override;
+    engine::Template* Prefab() { return Item(); }
 };
 
 class CarCustomization : public engine::DataAsset {
