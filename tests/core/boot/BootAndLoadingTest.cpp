@@ -328,3 +328,20 @@ TEST_F(SceneLogLineTest, NamesTheSceneModeTrackAndCar) {
 }
 
 }  // namespace
+
+namespace {
+
+class QuitTest : public coretest::CoreFixture {};
+
+TEST_F(QuitTest, QuittingIsFlaggedAndNoRootIsMadeWhileClosing) {
+    Utility* root = Utility::I();
+    ASSERT_NE(root, nullptr);
+    EXPECT_FALSE(Utility::quitting);
+    engine::Loop::SendAppQuit();
+    EXPECT_TRUE(Utility::quitting);
+    engine::Object::Destroy(root->gameObject());
+    Step();
+    EXPECT_EQ(Utility::I(), nullptr) << "teardown code must not bring a new root to life";
+}
+
+}  // namespace
