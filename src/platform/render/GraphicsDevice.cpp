@@ -20,6 +20,9 @@
 #include "platform/render/gl/ShaderSource.h"
 
 namespace engine {
+
+void DrawScreenOverlays(const RenderTarget& target, int screenWidth, int screenHeight);  // Overlay.cpp
+
 namespace {
 
 GraphicsDevice* g_active = nullptr;
@@ -247,6 +250,7 @@ void GraphicsDevice::RenderFrame(const RenderTarget& target) {
         Ref<Camera> alive(c);
         if (alive.get() && c->isActiveAndEnabled()) RenderCamera(*c, target);
     }
+    DrawScreenOverlays(target, screenWidth_, screenHeight_);
 }
 
 void GraphicsDevice::RenderCamera(Camera& camera) { RenderCamera(camera, screen()); }
