@@ -15,7 +15,7 @@ constexpr const char* kResourcePath = "ScriptableObjects/Cars";
 
 }  // namespace
 
-CarInfo* Cars::currentCarInfo = nullptr;
+engine::Ref<CarInfo> Cars::currentCarInfo;
 
 std::shared_ptr<Cars>& Cars::Instance() {
     static std::shared_ptr<Cars> instance;

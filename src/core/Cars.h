@@ -5,6 +5,7 @@
 // (ClearLoads) before a scene change.
 #include "core/GameSettings.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/Ref.h"
 #include "vehicle/CarData.h"
 #include "vehicle/CarSettings.h"
 #include "vehicle/HandlingPresets.h"
@@ -59,9 +60,9 @@ public:
     std::vector<AIRacer> aiRacers;
     std::string seatMaterial;  // material path given to every car's "WRK_CarSeat"
 
-    // The assembled car shown in the garage or in the campaign's car choice (set by those screens). The car
-    // object owns it; whoever sets it clears it when the car goes.
-    static CarInfo* currentCarInfo;
+    // The assembled car shown in the garage or in the campaign's car choice (set by those screens); reads as
+    // none once that car is destroyed.
+    static engine::Ref<CarInfo> currentCarInfo;
 
     // ---- instance -------------------------------------------------------------------------------------------
     // The catalogue, loaded on first use. Never none: a missing or malformed asset gives an empty catalogue and
