@@ -215,6 +215,18 @@ unsigned GraphicsDevice::Program(const Shader& shader) {
     return e.program;
 }
 
+int GraphicsDevice::UniformLocation(unsigned program, const std::string& name) {
+    for (ProgramEntry& e : programs_) {
+        if (e.program != program) continue;
+        auto it = e.locations.find(name);
+        if (it != e.locations.end()) return it->second;
+        const int loc = glGetUniformLocation(program, name.c_str());
+        e.locations.emplace(name, loc);
+        return loc;
+    }
+    return glGetUniformLocation(program, name.c_str());
+}
+
 unsigned GraphicsDevice::DefaultTexture(engine::DefaultTexture which) {
     const int i = static_cast<int>(which);
     if (defaultTextures_[i]) return defaultTextures_[i];
@@ -375,7 +387,7 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
     // 4. Lights: directional ones first, then point lights by distance to the camera.
     std::vector<Light*> lights;
     for (Light* l : Light::All())
-        if (l->isActiveAndEnabled() && l->intensity > 0.0f && l->type != LightType::Spot) lights.push_back(l);
+        if (l->isActiveAndEnabled() && l->intensity > 0.0f) lights.push_back(l);
     std::stable_sort(lights.begin(), lights.end(), [&](Light* a, Light* b) {
         if ((a->type == LightType::Directional) != (b->type == LightType::Directional))
             return a->type == LightType::Directional;
@@ -383,6 +395,7 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
     });
     if (lights.size() > static_cast<size_t>(gl::kMaxLights)) lights.resize(gl::kMaxLights);
     float lightPos[gl::kMaxLights * 4] = {}, lightColor[gl::kMaxLights * 4] = {}, lightRange[gl::kMaxLights] = {};
+    float lightSpot[gl::kMaxLights * 4] = {};
     for (size_t i = 0; i < lights.size(); ++i) {
         Light* l = lights[i];
         if (l->type == LightType::Directional) {
@@ -390,7 +403,13 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
             lightPos[i * 4 + 0] = d.x; lightPos[i * 4 + 1] = d.y; lightPos[i * 4 + 2] = d.z; lightPos[i * 4 + 3] = 0.0f;
         } else {
             Vector3 p = l->transform()->position();
-            lightPos[i * 4 + 0] = p.x; lightPos[i * 4 + 1] = p.y; lightPos[i * 4 + 2] = p.z; lightPos[i * 4 + 3] = 1.0f;
+            lightPos[i * 4 + 0] = p.x; lightPos[i * 4 + 1] = p.y; lightPos[i * 4 + 2] = p.z;
+            lightPos[i * 4 + 3] = l->type == LightType::Spot ? 2.0f : 1.0f;
+            if (l->type == LightType::Spot) {
+                Vector3 d = l->transform()->forward().normalized();
+                lightSpot[i * 4 + 0] = d.x; lightSpot[i * 4 + 1] = d.y; lightSpot[i * 4 + 2] = d.z;
+                lightSpot[i * 4 + 3] = std::cos(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * 0.017453292f);
+            }
         }
         lightColor[i * 4 + 0] = l->color.r * l->intensity;
         lightColor[i * 4 + 1] = l->color.g * l->intensity;
@@ -417,28 +436,29 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
         if (d.mesh->uv().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib2f(4, 0, 0);
         if (d.mesh->tangents().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib4f(2, 1, 0, 0, 1);
 
-        glUniformMatrix4fv(glGetUniformLocation(program, "u_model"), 1, GL_FALSE, d.model.m);
-        glUniformMatrix4fv(glGetUniformLocation(program, "u_view"), 1, GL_FALSE, view.m);
-        glUniformMatrix4fv(glGetUniformLocation(program, "u_proj"), 1, GL_FALSE, proj.m);
+        glUniformMatrix4fv(UniformLocation(program, "u_model"), 1, GL_FALSE, d.model.m);
+        glUniformMatrix4fv(UniformLocation(program, "u_view"), 1, GL_FALSE, view.m);
+        glUniformMatrix4fv(UniformLocation(program, "u_proj"), 1, GL_FALSE, proj.m);
         float nm[9];
         NormalMatrix(d.model, nm);
-        glUniformMatrix3fv(glGetUniformLocation(program, "u_normalMatrix"), 1, GL_FALSE, nm);
-        glUniform1i(glGetUniformLocation(program, "u_lightCount"), static_cast<int>(lights.size()));
-        glUniform4fv(glGetUniformLocation(program, "u_lightPos"), gl::kMaxLights, lightPos);
-        glUniform4fv(glGetUniformLocation(program, "u_lightColor"), gl::kMaxLights, lightColor);
-        glUniform1fv(glGetUniformLocation(program, "u_lightRange"), gl::kMaxLights, lightRange);
+        glUniformMatrix3fv(UniformLocation(program, "u_normalMatrix"), 1, GL_FALSE, nm);
+        glUniform1i(UniformLocation(program, "u_lightCount"), static_cast<int>(lights.size()));
+        glUniform4fv(UniformLocation(program, "u_lightPos"), gl::kMaxLights, lightPos);
+        glUniform4fv(UniformLocation(program, "u_lightColor"), gl::kMaxLights, lightColor);
+        glUniform1fv(UniformLocation(program, "u_lightRange"), gl::kMaxLights, lightRange);
+        glUniform4fv(UniformLocation(program, "u_lightSpot"), gl::kMaxLights, lightSpot);
         const Color& amb = RenderSettings::ambientLight;
-        glUniform3f(glGetUniformLocation(program, "u_ambient"), amb.r, amb.g, amb.b);
-        glUniform3f(glGetUniformLocation(program, "u_cameraPos"), camPos.x, camPos.y, camPos.z);
+        glUniform3f(UniformLocation(program, "u_ambient"), amb.r, amb.g, amb.b);
+        glUniform3f(UniformLocation(program, "u_cameraPos"), camPos.x, camPos.y, camPos.z);
 
         for (const auto& [name, value] : d.material->floats())
-            if (GLint loc = glGetUniformLocation(program, name.c_str()); loc >= 0) glUniform1f(loc, value);
+            if (GLint loc = UniformLocation(program, name); loc >= 0) glUniform1f(loc, value);
         for (const auto& [name, v] : d.material->vectors())
-            if (GLint loc = glGetUniformLocation(program, name.c_str()); loc >= 0) glUniform4f(loc, v.x, v.y, v.z, v.w);
+            if (GLint loc = UniformLocation(program, name); loc >= 0) glUniform4f(loc, v.x, v.y, v.z, v.w);
         int unit = 0;
         for (const ShaderProperty& p : shader->properties()) {
             if (p.type != ShaderPropertyType::Texture) continue;
-            const GLint loc = glGetUniformLocation(program, p.name.c_str());
+            const GLint loc = UniformLocation(program, p.name);
             if (loc < 0) continue;
             glActiveTexture(GL_TEXTURE0 + unit);
             unsigned tex = 0;
@@ -449,7 +469,7 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
             glUniform1i(loc, unit);
             const Vector2 s = d.material->GetTextureScale(p.name), o = d.material->GetTextureOffset(p.name);
             const std::string st = p.name + "_ST";
-            if (GLint stLoc = glGetUniformLocation(program, st.c_str()); stLoc >= 0) glUniform4f(stLoc, s.x, s.y, o.x, o.y);
+            if (GLint stLoc = UniformLocation(program, st); stLoc >= 0) glUniform4f(stLoc, s.x, s.y, o.x, o.y);
             ++unit;
         }
         glActiveTexture(GL_TEXTURE0);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/math/Color.h"
@@ -79,7 +80,9 @@ private:
     struct ProgramEntry {
         unsigned program = 0;
         bool failed = false;
+        std::unordered_map<std::string, int> locations;  // uniform locations by name (-1: absent)
     };
+    int UniformLocation(unsigned program, const std::string& name);
     std::vector<ProgramEntry> programs_;
     unsigned defaultTextures_[5] = {};
     Framebuffer screen_;

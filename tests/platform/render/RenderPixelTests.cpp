@@ -100,6 +100,28 @@ TEST_F(RenderPixels, PointLightFadesToNothingAtItsRange) {
     EXPECT_EQ(outOfRange, 0);
 }
 
+TEST_F(RenderPixels, SpotLightLightsOnlyInsideItsCone) {
+    REQUIRE_GL();
+    RenderSettings::ambientLight = Color(0, 0, 0, 1);
+    Camera* cam = MakeCamera(Vector3(0, 0, -5), kClear);
+    MakeRenderer("Wall", MakeQuad(0, 0, 20, 20), std::make_shared<Material>(Shader::Find("Standard")));
+    GameObject* lamp = GameObject::Create("Lamp");
+    lamp->transform()->SetPosition(Vector3(0, 0, -2));
+    Light* light = lamp->AddComponent<Light>();
+    light->type = LightType::Spot;
+    light->range = 10.0f;
+    light->spotAngle = 30.0f;  // lights a circle of radius 2 tan 15 = 0.54 on the wall
+    auto at = [&](const Image& img, float x) {
+        Vector3 s = cam->WorldToScreenPoint(Vector3(x, 0, 0));
+        return static_cast<int>(PixelFromBottom(img, static_cast<int>(s.x), static_cast<int>(s.y)).r);
+    };
+    Image image = RenderScreen();
+    EXPECT_GT(at(image, 0.0f), 100);
+    EXPECT_EQ(at(image, 1.5f), 0) << "outside the cone";
+    lamp->transform()->SetRotation(Quaternion::Euler(0, 180, 0));  // turned away from the wall
+    EXPECT_EQ(at(RenderScreen(), 0.0f), 0);
+}
+
 // --- face culling --------------------------------------------------------------------------------------------
 
 struct CullCase {

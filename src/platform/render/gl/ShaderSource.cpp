@@ -79,9 +79,9 @@ uniform int u_lightCount;
 uniform vec4 u_lightPos[MAX_LIGHTS];
 uniform vec4 u_lightColor[MAX_LIGHTS];
 uniform float u_lightRange[MAX_LIGHTS];
+uniform vec4 u_lightSpot[MAX_LIGHTS];
 uniform vec3 u_ambient;
 uniform vec3 u_cameraPos;
-uniform float u_invertNormal;
 
 vec2 ST(vec4 st) { return v_uv * st.xy + st.zw; }
 
@@ -99,6 +99,12 @@ vec3 Light(vec3 albedo, vec3 n, float shininess, float specular) {
             l = d / max(dist, 1e-5);
             float f = clamp(1.0 - dist / max(u_lightRange[i], 1e-5), 0.0, 1.0);
             attenuation = f * f;
+            if (u_lightPos[i].w > 1.5) {
+                // Spot: full inside the inner fifth of the cone, fading to nothing at its edge.
+                float cosAngle = dot(-l, u_lightSpot[i].xyz);
+                float edge = u_lightSpot[i].w;
+                attenuation *= smoothstep(edge, mix(edge, 1.0, 0.2), cosAngle);
+            }
         }
         float diffuse = max(dot(n, l), 0.0);
         vec3 h = normalize(l + view);
