@@ -2,6 +2,7 @@
 // Shared fixtures of the catalogue and vehicle tests: a fresh save store in a temporary folder, a small
 // customisation catalogue with known values and a fake car that records what the option setters apply.
 #include "core/Save.h"
+#include "platform/engine/Resources.h"
 #include "platform/io/Log.h"
 #include "platform/io/Paths.h"
 #include "platform/io/Preferences.h"
@@ -18,7 +19,8 @@
 
 namespace catalogue_test {
 
-// A clean store: data and configuration folders in a new temporary folder, nothing saved yet.
+// A clean store: data and configuration folders in a new temporary folder, nothing saved yet; the resource cache
+// is emptied too, so that catalogues and car data are read afresh by each test.
 class FreshStore {
 public:
     FreshStore() {
@@ -34,8 +36,10 @@ public:
         engine::Paths::SetOverrides(o);
         engine::Preferences::Unload();
         Save::ResetForTests();
+        engine::Resources::UnloadAll();
     }
     ~FreshStore() {
+        engine::Resources::UnloadAll();
         Save::ResetForTests();
         engine::Preferences::Unload();
         engine::Paths::ClearOverrides();

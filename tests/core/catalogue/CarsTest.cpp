@@ -4,6 +4,9 @@
 #include "core/Cars.h"
 #include "platform/engine/Resources.h"
 
+#include <filesystem>
+#include <fstream>
+
 using catalogue_test::FreshStore;
 
 namespace {
@@ -109,6 +112,36 @@ TEST_F(CarsTest, MissingCarDataGivesADefaultWithTheCarsSaveID) {
     EXPECT_EQ(car.Data()->saveID, 100000);
     EXPECT_EQ(car.Stats()->baseWeight, 1500.0f);
     EXPECT_TRUE(log.Contains("Car100000_Data"));
+}
+
+void WriteFile(const std::filesystem::path& p, const std::string& text) {
+    std::filesystem::create_directories(p.parent_path());
+    std::ofstream(p) << text;
+}
+
+TEST_F(CarsTest, MalformedOrMissingCarDataGivesTheDefaultRecord) {
+    const std::filesystem::path res = store.dir() + "/resources";
+    WriteFile(res / "ScriptableObjects/Cars.json", R"({"type": "Cars", "playerCars": [{}, {}, {}]})");
+    WriteFile(res / "Assets/ScriptableObjects/Cars/Car0_Data.json",
+              R"({"type": "CarData", "saveID": 0, "carName": "Zero", "costUnlock": 100})");
+    WriteFile(res / "Assets/ScriptableObjects/Cars/Car1_Data.json",
+              R"({"type": "CarData", "saveID": 1, "costUnlock": "cheap"})");
+    struct RootGuard {
+        ~RootGuard() { engine::Resources::SetRoot(""); }  // back to the assets of the build
+    } guard;
+    engine::Resources::SetRoot(res.string());
+    engine::LogCapture log;
+    Cars* cars = Cars::I();
+    ASSERT_EQ(cars->Count(), 3);
+    EXPECT_EQ(cars->GetPlayerCar(0)->Data()->carName, "Zero");
+    EXPECT_EQ(cars->GetPlayerCar(0)->Data()->costUnlock, 100);
+    CarData* bad = cars->GetPlayerCar(1)->Data();
+    EXPECT_EQ(bad->saveID, 1);
+    EXPECT_EQ(bad->costUnlock, 0);
+    EXPECT_TRUE(log.Contains("Car1_Data.json")) << "the error names the file";
+    EXPECT_TRUE(log.Contains("costUnlock")) << "and the field";
+    EXPECT_EQ(cars->GetPlayerCar(2)->Data()->saveID, 2);
+    EXPECT_EQ(cars->GetCarName(2), "Car 2");
 }
 
 TEST_F(CarsTest, BehaviourSettingAppliesThePreset) {
