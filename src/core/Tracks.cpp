@@ -25,7 +25,24 @@ std::shared_ptr<Tracks>& Tracks::Instance() {
     return instance;
 }
 
-std::string Tracks::TrackContainer::SceneNameFormatted() const {
+std::string Tracks::TrackContainer::SceneNameFormatted() const { return GetMapName(sceneName); }
+
+void Tracks::FillMapNames() {
+    if (!Utility::mapNames.empty()) return;
+    Utility::mapNames = {
+        {"Salvage", "Salvage Yard"},
+        {"Delmare", "Downtown Delmare"},
+        {"NightDerbySpeedway", "Speedway"},
+        {"ConcreteJungle", "Concrete Jungle"},
+        {"WinterWorld", "Winter World"},
+        {"VKT_Track", "Mountains Track"},
+        {"WestsideSpeedway", "Westside Speedway"},
+        {"MegaSpeedwayNight", "Mega Speedway"},
+    };
+}
+
+std::string Tracks::GetMapName(const std::string& sceneName) {
+    FillMapNames();
     auto it = Utility::mapNames.find(sceneName);
     return it != Utility::mapNames.end() ? it->second : sceneName;
 }
@@ -41,7 +58,10 @@ Tracks* Tracks::I() {
 
 void Tracks::SetInstance(std::shared_ptr<Tracks> instance) { Instance() = std::move(instance); }
 
-void Tracks::InitializeFromDefault() { I()->Init(); }
+void Tracks::InitializeFromDefault() {
+    FillMapNames();
+    I()->Init();
+}
 
 void Tracks::Init() {
     for (std::size_t i = 0; i < tracksDemo.size(); ++i) tracksDemo[i].track.index = static_cast<int>(i);

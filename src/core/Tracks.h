@@ -71,6 +71,12 @@ public:
     const TrackContainer* GetTrack(int mode, int index) const;
     int TrackCount(int mode) const;
 
+    // ---- scene display names -----------------------------------------------------------------------------
+    // The display name of a scene from the app root's map-name table (Utility::mapNames), or the scene name
+    // itself when the table lacks it. The table is filled with the game's scenes on first use when empty.
+    static std::string GetMapName(const std::string& sceneName);
+    static void FillMapNames();
+
     // ---- unlocks -----------------------------------------------------------------------------------------
     // The unlock key of a track: the mode digit, "_" and the track's name ("1_Harbour Loop").
     static std::string TrackUnlockKey(int mode, const TrackContainer& track);

@@ -101,14 +101,18 @@ TEST_F(TracksTest, CampaignRewards) {
 }
 
 TEST_F(TracksTest, SceneDisplayNames) {
+    Utility::mapNames.clear();
+    const std::pair<const char*, const char*> names[] = {
+        {"Salvage", "Salvage Yard"},         {"Delmare", "Downtown Delmare"},
+        {"NightDerbySpeedway", "Speedway"},  {"ConcreteJungle", "Concrete Jungle"},
+        {"WinterWorld", "Winter World"},     {"VKT_Track", "Mountains Track"},
+        {"WestsideSpeedway", "Westside Speedway"}, {"MegaSpeedwayNight", "Mega Speedway"},
+        {"NoSuchScene", "NoSuchScene"},      {"", ""},
+    };
+    for (const auto& [scene, shown] : names) EXPECT_EQ(Tracks::GetMapName(scene), shown) << scene;
     Tracks::TrackContainer t;
-    t.sceneName = "NoSuchScene";
-    EXPECT_EQ(t.SceneNameFormatted(), "NoSuchScene");
-    auto saved = Utility::mapNames;
-    Utility::mapNames["Salvage"] = "Salvage Yard";
-    t.sceneName = "Salvage";
-    EXPECT_EQ(t.SceneNameFormatted(), "Salvage Yard");
-    Utility::mapNames = saved;
+    t.sceneName = "WinterWorld";
+    EXPECT_EQ(t.SceneNameFormatted(), "Winter World");
 }
 
 }  // namespace
