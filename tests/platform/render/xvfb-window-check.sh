@@ -2,10 +2,13 @@
 # Starts the game in a window on a virtual X display for a few frames, takes a screenshot of the window's
 # picture and checks that it shows the clear colour of the first scene's camera (the renderer's default
 # background colour when that scene has no camera yet).
-# Usage: xvfb-window-check.sh <wrecklund binary> <scratch folder>. Exit 77 = skipped.
+# With the render test binary as third argument it also runs the window tests (events, closing, resolution,
+# screen sleep) on the virtual display.
+# Usage: xvfb-window-check.sh <wrecklund binary> <scratch folder> [render_tests binary]. Exit 77 = skipped.
 set -euo pipefail
 game=${1:?game binary}
 work=${2:?scratch folder}
+tests=${3:-}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../../.." && pwd)
 
 if ! command -v xvfb-run >/dev/null 2>&1; then
@@ -130,3 +133,17 @@ if any(abs(a - b) > 2 for a, b in zip(got, expected)):
     sys.exit(1)
 print("OK")
 PY
+
+if [ -n "$tests" ]; then
+  if ! timeout 90 xvfb-run -a -s "-screen 0 800x600x24" "$tests" --gtest_filter='WindowTest.*' >"$work/xvfb-window-tests.log" 2>&1; then
+    echo "FAIL: window tests on the virtual display; log:"
+    cat "$work/xvfb-window-tests.log"
+    exit 1
+  fi
+  if grep -q "SKIPPED \]" "$work/xvfb-window-tests.log"; then
+    echo "FAIL: window tests were skipped on the virtual display; log:"
+    cat "$work/xvfb-window-tests.log"
+    exit 1
+  fi
+  echo "window tests: OK"
+fi
