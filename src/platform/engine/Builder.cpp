@@ -462,6 +462,25 @@ GameObject* Object::Instantiate(const Template& original, const Vector3& positio
     return InstantiateTemplate(original, parent, pose);
 }
 
+namespace {
+bool Present(const std::shared_ptr<Template>& t) {
+    if (!t) Log::Error("Instantiate: the template is missing (null)");
+    return bool(t);
+}
+}  // namespace
+
+GameObject* Object::Instantiate(const std::shared_ptr<Template>& original) {
+    return Present(original) ? Instantiate(*original) : nullptr;
+}
+GameObject* Object::Instantiate(const std::shared_ptr<Template>& original, Transform* parent,
+                                bool worldPositionStays) {
+    return Present(original) ? Instantiate(*original, parent, worldPositionStays) : nullptr;
+}
+GameObject* Object::Instantiate(const std::shared_ptr<Template>& original, const Vector3& position,
+                                const Quaternion& rotation, Transform* parent) {
+    return Present(original) ? Instantiate(*original, position, rotation, parent) : nullptr;
+}
+
 GameObject* Object::Instantiate(const GameObject& original) {
     return InstantiateObject(original, nullptr, {}, true);
 }

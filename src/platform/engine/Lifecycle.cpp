@@ -272,6 +272,7 @@ void Runtime::FreeNow(Object& obj) {
             if (g && (g == go || g->transform()->IsChildOf(go->transform()))) p = nullptr;
         }
     }
+    detail::FreeingScope freeing;
     if (go) {
         if (!go->destroyed()) Internal::MarkSubtree(*go);
         Internal::RunDestroyHooks(*go);
@@ -423,12 +424,7 @@ void Internal::SetAttachedSubtree(GameObject& go, Scene* scene, bool attached) {
 
 void Internal::FreeMarked() {
     auto& w = W();
-    struct Flag {
-        bool& f;
-        bool old;
-        explicit Flag(bool& x) : f(x), old(x) { f = true; }
-        ~Flag() { f = old; }
-    } flag(w.freeing);
+    detail::FreeingScope freeing;
     // Hooks of freed objects may destroy more; loop until nothing is left.
     for (int round = 0; round < 64 && !w.toFree.empty(); ++round) {
         std::vector<Object*> batch;

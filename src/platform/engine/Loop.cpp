@@ -9,6 +9,7 @@
 #include "platform/engine/Runtime.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
+#include "platform/engine/TypeRegistry.h"
 #include "platform/engine/detail/World.h"
 #include "platform/io/Log.h"
 #include "platform/io/Paths.h"
@@ -244,6 +245,8 @@ void Runtime::Init(const RuntimeOptions& options) {
     auto& w = W();
     if (w.initialized) Shutdown();
     Time::Reset();
+    for (const auto& name : TypeRegistry::NameClashes())
+        Log::Errorf("type registry: the name '{}' is registered by two different types; the first keeps it", name);
     w.initialized = true;
     w.quitRequested = false;
     w.quitting = false;
@@ -264,11 +267,17 @@ void Runtime::Shutdown() {
     Internal::FreeMarked();
     std::vector<std::unique_ptr<Scene>> scenes;
     scenes.swap(w.scenes);
-    w.active = nullptr;
-    for (auto& s : scenes) Internal::UnloadScene(*s);
-    scenes.clear();
-    if (w.persistent) Internal::UnloadScene(*w.persistent);
+    for (auto& s : scenes) {
+        w.active = s.get();
+        Internal::UnloadScene(*s);
+    }
+    if (w.persistent) {
+        w.active = w.persistent.get();
+        Internal::UnloadScene(*w.persistent);
+    }
     Internal::FreeMarked();
+    w.active = nullptr;
+    scenes.clear();
     w.persistent.reset();
     Internal::DestroyAllTasks();
     w.loads.clear();

@@ -58,6 +58,12 @@ public:
     static GameObject* Instantiate(const Template& original, Transform* parent, bool worldPositionStays = false);
     static GameObject* Instantiate(const Template& original, const Vector3& position, const Quaternion& rotation,
                                    Transform* parent = nullptr);
+    // The same for a template held by pointer (a template field); nullptr with an error line when it is empty.
+    static GameObject* Instantiate(const std::shared_ptr<Template>& original);
+    static GameObject* Instantiate(const std::shared_ptr<Template>& original, Transform* parent,
+                                   bool worldPositionStays = false);
+    static GameObject* Instantiate(const std::shared_ptr<Template>& original, const Vector3& position,
+                                   const Quaternion& rotation, Transform* parent = nullptr);
     static GameObject* Instantiate(const GameObject& original);
     static GameObject* Instantiate(const GameObject& original, Transform* parent, bool worldPositionStays = false);
     static GameObject* Instantiate(const GameObject& original, const Vector3& position, const Quaternion& rotation,

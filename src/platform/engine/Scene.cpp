@@ -20,8 +20,8 @@ Scene::Scene(std::string name, int buildIndex)
     : name_(std::move(name)), buildIndex_(buildIndex), handle_(W().nextSceneHandle++) {}
 
 Scene::~Scene() {
-    // Normally empty here (UnloadScene frees every object with its hooks); free what is left without hooks.
-    roots_.clear();
+    // Normally empty here (UnloadScene frees every object with its hooks); what is left goes without hooks.
+    while (!roots_.empty()) Internal::DeleteSubtree(*roots_.back());
     while (!objects_.empty()) objects_.pop_back();
 }
 
@@ -71,6 +71,7 @@ void Internal::MoveSubtreeToScene(GameObject& go, Scene& scene) {
 
 void Internal::UnloadScene(Scene& scene) {
     auto& w = W();
+    detail::FreeingScope freeing;
     scene.loaded_ = false;
     for (int round = 0; round < 16 && !scene.roots_.empty(); ++round) {
         std::vector<GameObject*> roots = scene.roots_;
@@ -85,8 +86,8 @@ void Internal::UnloadScene(Scene& scene) {
                 if (auto* c = dynamic_cast<Component*>(p)) g = c->gameObject();
             if (g && g->scene() == &scene) p = nullptr;
         }
-        std::vector<GameObject*> now = scene.roots_;
-        for (GameObject* go : now) DeleteSubtree(*go);
+        // Only the objects whose hooks ran; objects those hooks created go in the next round.
+        for (GameObject* go : roots) DeleteSubtree(*go);
     }
 }
 
@@ -292,10 +293,14 @@ void Internal::AdvanceSceneLoads() {
             op.Fail(error);
             continue;
         }
+        // Objects that hooks create while the old scenes go land in the scene being unloaded and go with it.
         std::vector<std::unique_ptr<Scene>> old;
         old.swap(w.scenes);
+        for (auto& s : old) {
+            w.active = s.get();
+            UnloadScene(*s);
+        }
         w.active = nullptr;
-        for (auto& s : old) UnloadScene(*s);
         old.clear();
         w.scenes.push_back(std::make_unique<Scene>(op.sceneName_, op.buildIndex_));
         Scene& scene = *w.scenes.back();

@@ -13,6 +13,7 @@ struct Registry {
     std::vector<std::unique_ptr<TypeInfo>> types;
     std::unordered_map<std::string, TypeInfo*> byName;
     std::unordered_map<std::type_index, TypeInfo*> byType;
+    std::vector<std::string> clashes;  // names registered by two different types
 };
 Registry& R() {
     static Registry r;
@@ -31,7 +32,7 @@ TypeInfo& TypeRegistry::Add(TypeInfo info) {
     }
     r.types.push_back(std::make_unique<TypeInfo>(std::move(info)));
     TypeInfo* t = r.types.back().get();
-    r.byName.emplace(t->name, t);
+    if (!r.byName.emplace(t->name, t).second) r.clashes.push_back(t->name);
     r.byType.emplace(t->type, t);
     return *t;
 }
@@ -47,6 +48,8 @@ const TypeInfo* TypeRegistry::Find(std::type_index type) {
     auto it = r.byType.find(type);
     return it == r.byType.end() ? nullptr : it->second;
 }
+
+std::vector<std::string> TypeRegistry::NameClashes() { return R().clashes; }
 
 std::vector<const TypeInfo*> TypeRegistry::All() {
     std::vector<const TypeInfo*> v;

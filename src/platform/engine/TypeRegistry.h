@@ -148,6 +148,8 @@ public:
     // The registered type of a live object (its dynamic type).
     static const TypeInfo* FindFor(const Object& obj) { return Find(std::type_index(typeid(obj))); }
     static std::vector<const TypeInfo*> All();
+    // Names that two different types registered (the first one keeps the name); logged by Runtime::Init.
+    static std::vector<std::string> NameClashes();
 
     // Engine use.
     static TypeInfo& Add(TypeInfo info);

@@ -190,3 +190,53 @@ TEST_F(LifetimeTest, LayersSetRecursivelyIncludingInactive) {
 }
 
 }  // namespace
+
+namespace {
+
+// Frees another object from its destroy hook. It holds a plain pointer, as code does that reaches the object
+// through the hierarchy in the same frame (a Ref would already read none).
+class Takes : public Behaviour {
+public:
+    GameObject* other = nullptr;
+    void OnDestroyed() override { Object::DestroyImmediate(other); }
+};
+
+TEST_F(LifetimeTest, DestroyHooksThatFreeObjectsOfTheSameBatch) {
+    enum class How { ImmediateParent, DeferredParent, DeferredBoth, SceneChange };
+    struct Case {
+        const char* name;
+        How how;
+    };
+    const Case cases[] = {{"DestroyImmediate of the parent", How::ImmediateParent},
+                          {"Destroy of the parent", How::DeferredParent},
+                          {"Destroy of two roots in one frame", How::DeferredBoth},
+                          {"scene change", How::SceneChange}};
+    WriteResource("Scenes/Next.json", R"({"objects": []})");
+    WriteBuildList(R"(["Next"])");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool roots = c.how == How::DeferredBoth || c.how == How::SceneChange;
+        GameObject* parent = GameObject::Create("P");
+        GameObject* a = GameObject::Create("A", roots ? nullptr : parent->transform());
+        GameObject* b = GameObject::Create("B", roots ? nullptr : parent->transform());
+        b->AddComponent<Recorder>();
+        a->AddComponent<Takes>()->other = b;
+        // B is marked with the rest before A's hook runs; freeing it there must wait for the batch.
+        Trail().clear();
+        switch (c.how) {
+            case How::ImmediateParent: Object::DestroyImmediate(parent); break;
+            case How::DeferredParent: Object::Destroy(parent); break;
+            case How::DeferredBoth:
+                Object::Destroy(a);
+                Object::Destroy(b);
+                Object::Destroy(parent);
+                break;
+            case How::SceneChange: SceneManager::LoadScene("Next"); break;
+        }
+        StepFrames(1);
+        EXPECT_EQ(Only("Destroyed"), std::vector<std::string>{"B.R:Destroyed"});
+        EXPECT_EQ(Object::FindObjectsOfType<GameObject>(FindInactive::Include).size(), 0u);
+    }
+}
+
+}  // namespace

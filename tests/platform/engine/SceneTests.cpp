@@ -137,3 +137,22 @@ TEST_F(SceneTest, ABrokenSceneFailsCleanlyAndKeepsTheCurrentOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Spawns an object from its destroy hook (effects spawned on the way out).
+class Spawns : public Behaviour {
+public:
+    void OnDestroyed() override { GameObject::Create("Spawned")->AddComponent<Recorder>("S"); }
+};
+
+TEST_F(SceneTest, ObjectsSpawnedWhileAScenesUnloadsGoWithIt) {
+    GameObject::Create("Spawner")->AddComponent<Spawns>();
+    SceneManager::LoadScene("Boot");
+    StepFrames(2);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Boot");
+    for (GameObject* root : SceneManager::GetActiveScene().GetRootGameObjects()) EXPECT_NE(root->name(), "Spawned");
+    EXPECT_EQ(Only("Destroyed"), std::vector<std::string>{"Spawned.S:Destroyed"});
+}
+
+}  // namespace

@@ -125,6 +125,16 @@ struct World {
 
 World& W();
 
+// Marks a stretch in which marked objects are being freed: DestroyImmediate on an object that is already
+// marked does nothing then (the running pass frees it).
+struct FreeingScope {
+    bool old;
+    FreeingScope() : old(W().freeing) { W().freeing = true; }
+    ~FreeingScope() { W().freeing = old; }
+    FreeingScope(const FreeingScope&) = delete;
+    FreeingScope& operator=(const FreeingScope&) = delete;
+};
+
 // Building from documents and clones (Builder.cpp).
 struct BuiltTree {
     std::vector<std::unique_ptr<GameObject>> objects;  // every built object
