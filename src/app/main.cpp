@@ -28,8 +28,8 @@ bool InstallBackends(bool headless, engine::WindowedBackends& keep) {
         engine::Log::Warningf("cannot open a window ({}); running headless", error);
         return true;
     }
-    engine::Loop::SetInputBackend(keep.input.get());
-    engine::Loop::SetRenderBackend(keep.render.get());
+    if (keep.input) engine::Loop::SetInputBackend(keep.input.get());
+    if (keep.render) engine::Loop::SetRenderBackend(keep.render.get());
     return false;
 }
 
