@@ -303,6 +303,7 @@ TEST_F(ContentTest, BadTemplatesFailWithOneLineAndLeaveNothingBehind) {
 
 TEST_F(ContentTest, BadDataAssetsFailWithOneLine) {
     const BadCase cases[] = {
+        {"malformed JSON", R"({"type": "Catalogue", "kind": )", {"Asset.json", "malformed JSON"}},
         {"unknown type", R"({"type": "Nonsense"})", {"Asset.json", "field 'type'", "unknown data asset type"}},
         {"unknown field", R"({"type": "Catalogue", "colour": 1})", {"Asset.json", "asset 'Catalogue'", "field 'colour'"}},
         {"record field", R"({"type": "Catalogue", "entries": [{"name": "A", "prize": 3}]})",

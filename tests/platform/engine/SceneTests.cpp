@@ -129,6 +129,16 @@ TEST_F(SceneTest, ABrokenSceneFailsCleanlyAndKeepsTheCurrentOne) {
     EXPECT_NE(capture.Lines()[0].text.find("unknown component type 'Nope'"), std::string::npos);
 
     capture.Clear();
+    WriteResource("Scenes/Torn.json", R"({"objects": [{"name": "A"},)");
+    WriteBuildList(R"(["Boot", "Menu", "Broken", "Missing", "Torn"])");
+    auto torn = SceneManager::LoadSceneAsync("Torn");
+    StepFrames(2);
+    EXPECT_TRUE(torn->failed());
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_NE(capture.Lines()[0].text.find("Torn.json: malformed JSON"), std::string::npos);
+    EXPECT_EQ(SceneManager::GetActiveScene().name(), "Boot");
+
+    capture.Clear();
     auto missing = SceneManager::LoadSceneAsync("Missing");
     StepFrames(1);
     EXPECT_TRUE(missing->failed());
