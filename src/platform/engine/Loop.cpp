@@ -235,6 +235,17 @@ const WindowedBackendFactory& GetWindowedBackendFactory() { return Factory(); }
 
 // --- runtime ----------------------------------------------------------------------------------------------------
 namespace detail {
+World::~World() {
+    if (!initialized) return;
+    Internal::DestroyAllTasks();
+    std::vector<std::unique_ptr<Scene>> all;
+    all.swap(scenes);
+    if (persistent) all.push_back(std::move(persistent));
+    active = nullptr;
+    all.clear();  // ~Scene frees what is left without hooks
+    initialized = false;
+}
+
 World& W() {
     static World w;
     return w;

@@ -81,6 +81,13 @@ struct LoadRequest {
 };
 
 struct World {
+    World() = default;
+    // A process that ends without Runtime::Shutdown: its objects go without hooks (no game code runs while the
+    // program's statics are torn down).
+    ~World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
+
     bool initialized = false;
     int nextInstanceId = 1;
     int nextSceneHandle = 1;
