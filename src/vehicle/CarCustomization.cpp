@@ -486,3 +486,11 @@ WRK_TYPE(CarCustomization) {
     t.Field("texGlass", &CarCustomization::texGlass);
     t.Field("texTransparent", &CarCustomization::texTransparent);
 }
+
+void CarCustomization::SetTexturePlayer(const std::string& texture, CarOptionTarget* car) {
+    CarCustomization* cc = I();
+    if (texture == cc->sponsorTexturePlayer) return;
+    cc->sponsorTexturePlayer = texture;
+    cc->currentTexDigits = SavedDigits();
+    if (car && car->OptionTargetData()) car->ApplyPlayerPlate(GetPlayerDigitsDecal(*car->OptionTargetData()));
+}

@@ -227,6 +227,10 @@ public:
     // currentTexDigits[i] = d (i in 0..2, d in 0..9; others are ignored), then the player's plate of the
     // garage's current car is redrawn with that car's saved background.
     static void ApplyPlayerNumber(int i, int d, CarOptionTarget* currentCar);
+    // When `texture` (a resource path) is not already the player's plate texture, it becomes
+    // sponsorTexturePlayer, currentTexDigits are read again from the store and the plate of `car` is redrawn
+    // with the car's saved background.
+    static void SetTexturePlayer(const std::string& texture, CarOptionTarget* car);
 
     // Tests: forget the instance.
     static void ResetForTests() { SetInstance(nullptr); }

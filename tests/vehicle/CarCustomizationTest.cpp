@@ -131,6 +131,26 @@ TEST_F(CarCustomizationTest, PlayerNumberIgnoresPositionsAndDigitsOutsideThePlat
     EXPECT_EQ(CarCustomization::I()->currentTexDigits, before);
 }
 
+TEST_F(CarCustomizationTest, ANewPlayerPlateTextureReloadsTheDigitsAndRedraws) {
+    FakeCar car(SampleCar(12));
+    Save::Write("Car_12_DigitDecal", 1);
+    Save::Write(std::string("Player_Digits"), std::string("7_3_5"));
+    CarCustomization::I()->sponsorTexturePlayer = "plateA";
+    CarCustomization::SetTexturePlayer("plateA", &car);  // already the plate: nothing happens
+    EXPECT_TRUE(car.calls.empty());
+    EXPECT_EQ(CarCustomization::I()->currentTexDigits, (std::array<int, 3>{1, 0, 0}));
+    CarCustomization::SetTexturePlayer("plateB", &car);
+    EXPECT_EQ(CarCustomization::I()->sponsorTexturePlayer, "plateB");
+    EXPECT_EQ(CarCustomization::I()->currentTexDigits, (std::array<int, 3>{7, 3, 5}));
+    EXPECT_EQ(car.calls, (std::vector<std::string>{"plate 1"}));
+}
+
+TEST_F(CarCustomizationTest, StoredPlateDigitsOutsideZeroToNineAreNotTaken) {
+    Save::Write(std::string("Player_Digits"), std::string("12_x_4"));
+    CarCustomization::InitializeFromDefault();
+    EXPECT_EQ(CarCustomization::I()->currentTexDigits, (std::array<int, 3>{1, 0, 4}));
+}
+
 TEST_F(CarCustomizationTest, InitializeTakesThePlateDigitsFromTheStore) {
     Save::Write(std::string("Player_Digits"), std::string("4_2_9"));
     CarCustomization::InitializeFromDefault();
