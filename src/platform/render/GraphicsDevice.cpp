@@ -22,6 +22,7 @@
 namespace engine {
 
 void DrawScreenOverlays(const RenderTarget& target, int screenWidth, int screenHeight);  // Overlay.cpp
+void ApplyPostProcessing(const RenderTarget& target);                                   // PostProcessing.cpp
 
 namespace {
 
@@ -262,6 +263,7 @@ void GraphicsDevice::RenderFrame(const RenderTarget& target) {
         Ref<Camera> alive(c);
         if (alive.get() && c->isActiveAndEnabled()) RenderCamera(*c, target);
     }
+    ApplyPostProcessing(target);
     DrawScreenOverlays(target, screenWidth_, screenHeight_);
 }
 
