@@ -125,6 +125,51 @@ TEST_F(SaveCloud, ExportStampsRunsTheUnlockPassAndLeavesTheFileToTheNextFlush) {
     EXPECT_EQ(Save::Read("ColorLocked0", 0), 1);
 }
 
+// The export's unlock pass rewrites hundreds of flags; each write still reaches the preferences, but the
+// preference file is written (and flushed to the disk) once for the whole pass, not once per flag. The cloud
+// import's mirror is written once as well.
+TEST_F(SaveCloud, ExportAndImportWriteThePreferencesOnceForTheirWholeBurst) {
+    Save::Write("Before", 1);
+    const std::string prefsPath = Preferences::FilePath();
+    int prefsWrites = 0;
+    auto countPrefsWrites = [&] {
+        prefsWrites = 0;
+        Files::SetFaultHook([&](Files::Step step, const std::string& target) {
+            if (target == prefsPath && step == Files::Step::Rename) ++prefsWrites;
+            return 0;
+        });
+    };
+    countPrefsWrites();
+    constexpr int kFlags = 300;
+    Save::SetExportUnlockPass([] {
+        for (int i = 0; i < kFlags; ++i) Save::Write("ColorLocked" + std::to_string(i), 1);
+    });
+    std::vector<std::uint8_t> blob = Save::GetSaveFileBlob();
+    EXPECT_EQ(prefsWrites, 1);
+
+    countPrefsWrites();
+    std::vector<std::pair<std::string, std::string>> cloud;
+    for (int i = 0; i < kFlags; ++i) cloud.emplace_back("WheelLocked" + std::to_string(i), "1");
+    Save::LoadSaveFromCloud(Blob(cloud));
+    EXPECT_EQ(prefsWrites, 1);
+    Files::SetFaultHook(nullptr);
+
+    // Same outcome as unbatched writes: every flag is in the preference file and in the blob.
+    Preferences::Unload();
+    for (int i = 0; i < kFlags; i += 37) {
+        EXPECT_EQ(Preferences::GetString("ColorLocked" + std::to_string(i)), "1") << i;
+        EXPECT_EQ(Preferences::GetString("WheelLocked" + std::to_string(i)), "1") << i;
+    }
+    auto decoded = engine::Nrbf::ReadStringDictionary(blob);
+    ASSERT_TRUE(decoded.ok) << decoded.error;
+    EXPECT_EQ(decoded.dictionary.size(), static_cast<std::size_t>(kFlags + 2));  // "Before", "TS" and the flags
+    // An ordinary write outside a burst is still written through at once.
+    countPrefsWrites();
+    Save::Write("After", 1);
+    Files::SetFaultHook(nullptr);
+    EXPECT_EQ(prefsWrites, 1);
+}
+
 // ---- the save-error panel ------------------------------------------------------------------------------------
 
 namespace {

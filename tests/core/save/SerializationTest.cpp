@@ -215,6 +215,57 @@ TEST_F(SerializationTest, DailyFreeMoneyRecordLivesInThePreferencesOnly) {
 
 // ---- the match hand-off record -------------------------------------------------------------------------------
 
+namespace {
+
+// Every field of the hand-off record against its value at application start; lists the fields that differ.
+std::vector<std::string> FieldsAwayFromStart() {
+    using U = UtilityData;
+    const std::pair<const char*, bool> atStart[] = {
+        {"raceTrack", U::raceTrack == 0},
+        {"demoTrack", U::demoTrack == 0},
+        {"difficultyRace", U::difficultyRace == 1},
+        {"difficultyDemo", U::difficultyDemo == 1},
+        {"laps", U::laps == 2},
+        {"raceType", U::raceType == 0},
+        {"freeDriveCar", U::freeDriveCar == 0},
+        {"raceTrackName", U::raceTrackName.empty()},
+        {"raceTrackNameScene", U::raceTrackNameScene.empty()},
+        {"demoTrackName", U::demoTrackName.empty()},
+        {"demoTrackNameScene", U::demoTrackNameScene.empty()},
+        {"sceneMode", U::sceneMode == U::SceneMode::FreeDrive},
+        {"freeDriveSceneTransition", !U::freeDriveSceneTransition},
+        {"playerTransform", U::playerTransform.get() == nullptr},
+        {"playedMultiplayer", !U::playedMultiplayer},
+        {"matchType", U::matchType == U::MatchType::Default},
+        {"campaignTournament", U::campaignTournament == 0},
+        {"campaignSeries", U::campaignSeries == 0},
+        {"campaignEvent", U::campaignEvent == 0},
+        {"campaignCar", U::campaignCar == 0},
+    };
+    std::vector<std::string> away;
+    for (const auto& [name, same] : atStart)
+        if (!same) away.emplace_back(name);
+    return away;
+}
+
+}  // namespace
+
+// The values the process starts with (nothing in this test binary changes the record before this test), and
+// the same values after a simulated restart.
+TEST(UtilityDataTest, EveryFieldStartsAtItsStartValue) {
+    EXPECT_EQ(FieldsAwayFromStart(), std::vector<std::string>{});
+    using U = UtilityData;
+    U::raceTrack = U::demoTrack = U::difficultyRace = U::difficultyDemo = U::laps = U::raceType = 7;
+    U::freeDriveCar = U::campaignTournament = U::campaignSeries = U::campaignEvent = U::campaignCar = 7;
+    U::raceTrackName = U::raceTrackNameScene = U::demoTrackName = U::demoTrackNameScene = "x";
+    U::sceneMode = U::SceneMode::Racing;
+    U::freeDriveSceneTransition = U::playedMultiplayer = true;
+    U::matchType = U::MatchType::Campaign;
+    EXPECT_EQ(FieldsAwayFromStart().size(), 19u);  // all but playerTransform, which needs a live object
+    U::ResetToStartValues();
+    EXPECT_EQ(FieldsAwayFromStart(), std::vector<std::string>{});
+}
+
 TEST(UtilityDataTest, StartValuesSceneLoadAndCampaignSeed) {
     UtilityData::ResetToStartValues();
     EXPECT_EQ(UtilityData::laps, 2);
