@@ -18,16 +18,33 @@ class Collider;
 
 namespace detail {
 // Which per-step hooks T overrides: `&T::OnUpdate` names Behaviour's member only when no class between
-// Behaviour and T declares its own.
+// Behaviour and T declares its own. A hook declared private or protected cannot be named from here; it counts
+// as overridden (the engine then calls it; nothing is missed).
+template <class T, class = void>
+struct InheritsUpdate : std::false_type {};
+template <class T>
+struct InheritsUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::OnUpdate), void (Behaviour::*)()>>>
+    : std::true_type {};
+template <class T, class = void>
+struct InheritsFixedUpdate : std::false_type {};
+template <class T>
+struct InheritsFixedUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::OnFixedUpdate), void (Behaviour::*)()>>>
+    : std::true_type {};
+template <class T, class = void>
+struct InheritsLateUpdate : std::false_type {};
+template <class T>
+struct InheritsLateUpdate<T, std::enable_if_t<std::is_same_v<decltype(&T::OnLateUpdate), void (Behaviour::*)()>>>
+    : std::true_type {};
+
 template <class T>
 constexpr std::uint8_t HookBitsOf() {
     if constexpr (!std::is_base_of_v<Behaviour, T>) {
         return 0;
     } else {
         std::uint8_t bits = 0;
-        if (!std::is_same_v<decltype(&T::OnUpdate), void (Behaviour::*)()>) bits |= kHookUpdate;
-        if (!std::is_same_v<decltype(&T::OnFixedUpdate), void (Behaviour::*)()>) bits |= kHookFixedUpdate;
-        if (!std::is_same_v<decltype(&T::OnLateUpdate), void (Behaviour::*)()>) bits |= kHookLateUpdate;
+        if (!InheritsUpdate<T>::value) bits |= kHookUpdate;
+        if (!InheritsFixedUpdate<T>::value) bits |= kHookFixedUpdate;
+        if (!InheritsLateUpdate<T>::value) bits |= kHookLateUpdate;
         return bits;
     }
 }

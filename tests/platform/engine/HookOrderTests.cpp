@@ -188,3 +188,26 @@ TEST_F(HookOrderTest, ApplicationStateReachesActiveBehaviours) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hooks declared private or protected in the game's classes are called like public ones.
+class PrivateHooks : public Behaviour {
+public:
+    int updates = 0, lates = 0;
+
+private:
+    void OnUpdate() override { ++updates; }
+
+protected:
+    void OnLateUpdate() override { ++lates; }
+};
+
+TEST_F(HookOrderTest, PrivateAndProtectedOverridesRun) {
+    auto* p = GameObject::Create("P")->AddComponent<PrivateHooks>();
+    StepFrames(2);
+    EXPECT_EQ(p->updates, 2);
+    EXPECT_EQ(p->lates, 2);
+}
+
+}  // namespace
