@@ -58,8 +58,21 @@ public:
     void Say(std::string text) { lastText = std::move(text); }
 };
 
+// A second base in front of the registered one: the cast to the registered base moves the pointer.
+struct Padding {
+    virtual ~Padding() = default;
+    double pad[3] = {1, 2, 3};
+};
+class SportsCar : public Padding, public Car {
+public:
+    float boost = 1.0f;
+};
+
+class Unregistered : public Behaviour {};
+
 }  // namespace
 
+WRK_TYPE_BASE(SportsCar, Car) { t.Field("boost", &SportsCar::boost); }
 WRK_ENUM(Kind) { e.Value("Small", Kind::Small).Value("Large", Kind::Large); }
 WRK_TYPE(Entry) { t.Field("name", &Entry::name).Field("price", &Entry::price).Field("points", &Entry::points); }
 WRK_TYPE(Catalogue) {
@@ -250,6 +263,39 @@ TEST_F(ContentTest, AddComponentByTypeNameAndHandlerBinding) {
     EXPECT_NE(error.find("no handler 'Fly'"), std::string::npos);
     Object::DestroyImmediate(go);
     EXPECT_FALSE(call.Invoke());  // the target is gone
+}
+
+TEST_F(ContentTest, DerivedTypesReadTheirBasesFieldsAndHandlers) {
+    WriteResource("Sports.json", R"({"name": "S", "components": [{"type": "SportsCar", "id": 5, "boost": 2.5,
+        "health": 12, "onHit": [{"target": {"ref": 5}, "method": "HitBy", "arg": 4}]}]})");
+    GameObject* go = Object::Instantiate(Resources::Load<Template>("Sports"));
+    ASSERT_NE(go, nullptr);
+    auto* car = go->GetComponent<SportsCar>();
+    ASSERT_NE(car, nullptr);
+    EXPECT_FLOAT_EQ(car->boost, 2.5f);
+    EXPECT_EQ(car->health, 12);
+    EXPECT_EQ(car->pad[2], 3.0);
+    InvokeAll(car->onHit);
+    EXPECT_EQ(car->lastAmount, 4);
+    // A clone copies base and own fields.
+    auto* copy = Object::Instantiate(*car, nullptr);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->health, 12);
+    EXPECT_FLOAT_EQ(copy->boost, 2.5f);
+    EXPECT_EQ(copy->onHit[0].target.get(), static_cast<Car*>(copy));
+}
+
+TEST_F(ContentTest, CloningAnUnregisteredComponentFailsCleanly) {
+    GameObject* go = GameObject::Create("Odd");
+    go->AddComponent<Unregistered>();
+    std::size_t before = Object::FindObjectsOfType<GameObject>().size();
+    LogCapture capture;
+    EXPECT_EQ(Object::Instantiate(*go), nullptr);
+    ASSERT_EQ(capture.Lines().size(), 1u);
+    EXPECT_TRUE(capture.Contains("object 'Odd'"));
+    EXPECT_TRUE(capture.Contains("cannot be cloned"));
+    EXPECT_EQ(Object::FindObjectsOfType<GameObject>().size(), before);
+    EXPECT_EQ(Object::Instantiate(std::shared_ptr<Template>()), nullptr);
 }
 
 struct BadCase {
