@@ -83,7 +83,9 @@ TEST_F(LifetimeTest, DestroyingOneselfInsideOwnHook) {
         EXPECT_EQ(sRef.get(), nullptr);
         EXPECT_EQ(SelfDestroyer::destroyedHooks, 1);
         EXPECT_EQ(goRef.get() == nullptr, c.objectGone);
-        if (c.how == SelfDestroyer::How::ObjectImmediate) EXPECT_TRUE(capture.Contains("is running a hook"));
+        if (c.how == SelfDestroyer::How::ObjectImmediate) {
+            EXPECT_TRUE(capture.Contains("is running a hook"));
+        }
         if (goRef) {
             EXPECT_EQ(goRef->GetComponent<SelfDestroyer>(), nullptr);
             Object::DestroyImmediate(goRef.get());
