@@ -1377,6 +1377,29 @@ Vector3 World::ClosestPoint(const Collider& c, const Vector3& point) const {
 
 namespace {
 
+// Broad-phase test shared by the ray and sweep queries: triggers, the ignored body and the layer mask.
+bool QueryAdmitsObject(const World::QueryFilter& filter, const btBroadphaseProxy* proxy) {
+    const Actor* a = ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+    if (!a) return false;
+    if (a->kind == ActorKind::Trigger && !filter.hitTriggers) return false;
+    if (filter.ignoreBody && a->body == filter.ignoreBody) return false;
+    if (a->kind != ActorKind::Body && !((filter.layerMask >> a->layer) & 1)) return false;
+    return true;
+}
+
+// The collider a query result stands for, or none when the filter rejects it (a body's compound children carry
+// their own trigger flag and layer).
+Collider* QueryAcceptedCollider(World& world, const World::QueryFilter& filter, const btCollisionObject* object,
+                                int triangle) {
+    const Actor* a = ActorOf(object);
+    if (!a) return nullptr;
+    Collider* c = world.ColliderOf(*a, triangle);
+    if (!c) return nullptr;
+    if (c->isTrigger() && !filter.hitTriggers) return nullptr;
+    if (!((filter.layerMask >> c->gameObject()->layer()) & 1)) return nullptr;
+    return c;
+}
+
 struct QueryRayCallback final : btCollisionWorld::RayResultCallback {
     World* world = nullptr;
     World::QueryFilter filter;
@@ -1391,25 +1414,15 @@ struct QueryRayCallback final : btCollisionWorld::RayResultCallback {
     Hit best{1.0f, nullptr, {0, 0, 0}, -1};
     std::vector<Hit> hits;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const Actor* a = ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (!a) return false;
-        if (a->kind == ActorKind::Trigger && !filter.hitTriggers) return false;
-        if (filter.ignoreBody && a->body == filter.ignoreBody) return false;
-        if (a->kind != ActorKind::Body && !((filter.layerMask >> a->layer) & 1)) return false;
-        return true;
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return QueryAdmitsObject(filter, proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
-        const Actor* a = ActorOf(r.m_collisionObject);
         int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        Collider* c = world->ColliderOf(*a, index);
+        Collider* c = QueryAcceptedCollider(*world, filter, r.m_collisionObject, index);
         if (!c) return m_closestHitFraction;
-        if (c->isTrigger() && !filter.hitTriggers) return m_closestHitFraction;
-        if (!((filter.layerMask >> c->gameObject()->layer()) & 1)) return m_closestHitFraction;
         if (world->ContainsPoint(*c, from)) return m_closestHitFraction;  // the ray starts inside it
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
-        bool mesh = a->kind != ActorKind::Body && world->IsTriangleMesh(*c);
+        bool mesh = ActorOf(r.m_collisionObject)->kind != ActorKind::Body && world->IsTriangleMesh(*c);
         int tri = mesh && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         if (all) {
             hits.push_back({float(r.m_hitFraction), c, n, tri});
@@ -1478,21 +1491,11 @@ struct SweepCallback final : btCollisionWorld::ConvexResultCallback {
     Collider* collider = nullptr;
     btVector3 point, normal;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const Actor* a = ActorOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        if (!a) return false;
-        if (a->kind == ActorKind::Trigger && !filter.hitTriggers) return false;
-        if (filter.ignoreBody && a->body == filter.ignoreBody) return false;
-        if (a->kind != ActorKind::Body && !((filter.layerMask >> a->layer) & 1)) return false;
-        return true;
-    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override { return QueryAdmitsObject(filter, proxy); }
     btScalar addSingleResult(btCollisionWorld::LocalConvexResult& r, bool normalInWorldSpace) override {
-        const Actor* a = ActorOf(r.m_hitCollisionObject);
         int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        Collider* c = world->ColliderOf(*a, index);
+        Collider* c = QueryAcceptedCollider(*world, filter, r.m_hitCollisionObject, index);
         if (!c) return m_closestHitFraction;
-        if (c->isTrigger() && !filter.hitTriggers) return m_closestHitFraction;
-        if (!((filter.layerMask >> c->gameObject()->layer()) & 1)) return m_closestHitFraction;
         if (r.m_hitFraction <= 1e-6f) return m_closestHitFraction;  // overlapping at the start
         if (collider && r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
         m_closestHitFraction = r.m_hitFraction;
