@@ -8,6 +8,7 @@
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/Texture.h"
 #include "platform/render/gl/GL.h"
+#include "platform/render/gl/GLProgram.h"
 
 namespace engine {
 namespace {
@@ -65,29 +66,10 @@ bool EnsureGpu() {
     if (g.generation == generation && (g.program || g.failed)) return g.program != 0;
     g = Gpu{};
     g.generation = generation;
-    // Attributes: 0 position, 1 uv, 2 colour.
-    GLuint vs = glCreateShader(GL_VERTEX_SHADER), fs = glCreateShader(GL_FRAGMENT_SHADER);
-    glShaderSource(vs, 1, &kVertex, nullptr);
-    glShaderSource(fs, 1, &kFragment, nullptr);
-    glCompileShader(vs);
-    glCompileShader(fs);
-    GLuint p = glCreateProgram();
-    glAttachShader(p, vs);
-    glAttachShader(p, fs);
-    glBindAttribLocation(p, 0, "a_position");
-    glBindAttribLocation(p, 1, "a_uv");
-    glBindAttribLocation(p, 2, "a_color");
-    glBindFragDataLocation(p, 0, "o_color");
-    glLinkProgram(p);
-    glDeleteShader(vs);
-    glDeleteShader(fs);
-    GLint ok = 0;
-    glGetProgramiv(p, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        char buffer[1024] = {};
-        glGetProgramInfoLog(p, sizeof buffer - 1, nullptr, buffer);
-        Log::Errorf("screen overlay shader does not build: {}", buffer);
-        glDeleteProgram(p);
+    std::string log;
+    GLuint p = gl::BuildProgram(kVertex, kFragment, log, {"a_position", "a_uv", "a_color"});
+    if (!p) {
+        Log::Errorf("screen overlay shader does not build: {}", log);
         g.failed = true;
         return false;
     }

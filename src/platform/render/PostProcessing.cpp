@@ -6,6 +6,7 @@
 #include "platform/io/Log.h"
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/gl/GL.h"
+#include "platform/render/gl/GLProgram.h"
 
 namespace engine {
 namespace {
@@ -82,13 +83,6 @@ Gpu& G() {
     return g;
 }
 
-GLuint Compile(GLenum type, const char* text) {
-    GLuint s = glCreateShader(type);
-    glShaderSource(s, 1, &text, nullptr);
-    glCompileShader(s);
-    return s;
-}
-
 bool EnsureGpu(int width, int height) {
     Gpu& g = G();
     const uint64_t generation = GraphicsDevice::currentGeneration();
@@ -98,21 +92,10 @@ bool EnsureGpu(int width, int height) {
     }
     if (g.failed) return false;
     if (!g.program) {
-        GLuint vs = Compile(GL_VERTEX_SHADER, kVertex), fs = Compile(GL_FRAGMENT_SHADER, kFragment);
-        GLuint p = glCreateProgram();
-        glAttachShader(p, vs);
-        glAttachShader(p, fs);
-        glBindFragDataLocation(p, 0, "o_color");
-        glLinkProgram(p);
-        glDeleteShader(vs);
-        glDeleteShader(fs);
-        GLint ok = 0;
-        glGetProgramiv(p, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char buffer[1024] = {};
-            glGetProgramInfoLog(p, sizeof buffer - 1, nullptr, buffer);
-            Log::Errorf("image effects shader does not build: {}", buffer);
-            glDeleteProgram(p);
+        std::string log;
+        GLuint p = gl::BuildProgram(kVertex, kFragment, log, {});
+        if (!p) {
+            Log::Errorf("image effects shader does not build: {}", log);
             g.failed = true;
             return false;
         }

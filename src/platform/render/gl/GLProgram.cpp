@@ -26,7 +26,8 @@ GLuint Compile(GLenum type, const std::string& source, std::string& log) {
 
 }  // namespace
 
-GLuint BuildProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string& log) {
+GLuint BuildProgram(const std::string& vertexSource, const std::string& fragmentSource, std::string& log,
+                    std::initializer_list<const char*> attributes) {
     GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, log);
     if (!vs) return 0;
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, log);
@@ -37,11 +38,8 @@ GLuint BuildProgram(const std::string& vertexSource, const std::string& fragment
     GLuint program = glCreateProgram();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
-    glBindAttribLocation(program, 0, "a_position");
-    glBindAttribLocation(program, 1, "a_normal");
-    glBindAttribLocation(program, 2, "a_tangent");
-    glBindAttribLocation(program, 3, "a_color");
-    glBindAttribLocation(program, 4, "a_uv0");
+    GLuint location = 0;
+    for (const char* name : attributes) glBindAttribLocation(program, location++, name);
     glBindFragDataLocation(program, 0, "o_color");
     glLinkProgram(program);
     glDeleteShader(vs);
