@@ -6,8 +6,8 @@ namespace {
 
 using BT = GameSettings::BehaviorType;
 
-FrictionCurveValues Curve(float es, float ev, float as, float av) {
-    FrictionCurveValues c;
+engine::WheelFrictionCurve Curve(float es, float ev, float as, float av) {
+    engine::WheelFrictionCurve c;
     c.extremumSlip = es;
     c.extremumValue = ev;
     c.asymptoteSlip = as;
@@ -16,7 +16,7 @@ FrictionCurveValues Curve(float es, float ev, float as, float av) {
 }
 
 HandlingPreset Make(bool setsHelper, bool helper, bool clamps, float linMin, float angMin, bool wheels,
-                    FrictionCurveValues fwd, FrictionCurveValues side, float fpMin, bool push) {
+                    engine::WheelFrictionCurve fwd, engine::WheelFrictionCurve side, float fpMin, bool push) {
     HandlingPreset p;
     p.setsHelper = setsHelper;
     p.steeringHelper = helper;
@@ -33,7 +33,7 @@ HandlingPreset Make(bool setsHelper, bool helper, bool clamps, float linMin, flo
 }
 
 // Replaces slips and values; the stiffness stays.
-void SetCurve(FrictionCurveValues& target, const FrictionCurveValues& preset) {
+void SetCurve(engine::WheelFrictionCurve& target, const engine::WheelFrictionCurve& preset) {
     target.extremumSlip = preset.extremumSlip;
     target.extremumValue = preset.extremumValue;
     target.asymptoteSlip = preset.asymptoteSlip;

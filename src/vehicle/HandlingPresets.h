@@ -5,26 +5,18 @@
 // point. Until the controller and its wheels exist, those values live in the plain records below; the
 // controller keeps one CarHandling and copies it to and from itself and its wheels (docs/catalogues.md).
 #include "core/GameSettings.h"
+#include "platform/physics/WheelFrictionCurve.h"
 
 #include <vector>
 
-// One friction curve of a wheel (slips and values; stiffness is kept by the presets).
-struct FrictionCurveValues {
-    float extremumSlip = 0.4f;
-    float extremumValue = 1.0f;
-    float asymptoteSlip = 0.8f;
-    float asymptoteValue = 0.5f;
-    float stiffness = 1.0f;
-    bool operator==(const FrictionCurveValues&) const = default;
-};
 
 struct WheelHandling {
     // The game wheel's own copies of its curves.
-    FrictionCurveValues forwardFrictionCurve;
-    FrictionCurveValues sidewaysFrictionCurve;
+    engine::WheelFrictionCurve forwardFrictionCurve;
+    engine::WheelFrictionCurve sidewaysFrictionCurve;
     // What the physics wheel currently has.
-    FrictionCurveValues physicsForward;
-    FrictionCurveValues physicsSideways;
+    engine::WheelFrictionCurve physicsForward;
+    engine::WheelFrictionCurve physicsSideways;
     float forceAppPointDistance = 0.0f;
     // The copies differ from the physics wheel and reach it at the wheel's next ground refresh.
     bool curvesPending = false;
@@ -47,7 +39,7 @@ struct HandlingPreset {
     bool clampsStrengths = false;
     float linMin = 0.0f, angMin = 0.0f;  // lower clamp bounds (upper bound 1)
     bool setsWheels = false;
-    FrictionCurveValues forward, sideways;  // stiffness unused
+    engine::WheelFrictionCurve forward, sideways;  // stiffness unused
     float forcePointMin = 0.0f, forcePointMax = 1.0f;
     bool pushAtOnce = false;
 

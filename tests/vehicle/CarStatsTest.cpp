@@ -141,7 +141,7 @@ struct PresetCase {
     BT type;
     bool helper;
     float lin, ang;
-    FrictionCurveValues fwd, side;  // stiffness taken from the physics wheel
+    engine::WheelFrictionCurve fwd, side;  // stiffness taken from the physics wheel
     float fpMin;
     bool pushed;
 };
@@ -185,8 +185,8 @@ TEST(HandlingPresetTest, SemiArcadeCurvesReachThePhysicsWheelAtItsNextRefresh) {
     for (WheelHandling& w : h.allWheelColliders) {
         w.PushPendingCurves();
         EXPECT_FALSE(w.curvesPending);
-        EXPECT_EQ(w.physicsForward, (FrictionCurveValues{0.2f, 2, 2, 2, 1.3f}));
-        EXPECT_EQ(w.physicsSideways, (FrictionCurveValues{0.25f, 2, 2, 2, 0.9f}));
+        EXPECT_EQ(w.physicsForward, (engine::WheelFrictionCurve{0.2f, 2, 2, 2, 1.3f}));
+        EXPECT_EQ(w.physicsSideways, (engine::WheelFrictionCurve{0.25f, 2, 2, 2, 0.9f}));
     }
 }
 
