@@ -66,6 +66,7 @@ protected:
     // Engine state; read through the accessors above.
     bool created_ = false;      // OnCreate ran
     bool enabledState_ = false; // OnEnable ran and OnDisable did not since
+    std::uint16_t busy_ = 0;    // hooks or tasks of this component on the call stack
 };
 
 // Bits of the per-step hooks a behaviour type overrides (computed at compile time where the type is known).
@@ -115,7 +116,6 @@ private:
     bool started_ = false;    // OnStart ran
     bool pendingStart_ = false;
     std::uint8_t hookBits_ = kHookAll;
-    std::uint16_t busy_ = 0;  // hooks of this behaviour on the call stack
 };
 
 }  // namespace engine

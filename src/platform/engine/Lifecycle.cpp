@@ -1,6 +1,7 @@
 // Components, behaviours and game objects: creation, enabling, destruction and freeing.
 #include <algorithm>
 #include <unordered_set>
+#include <utility>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
@@ -249,8 +250,8 @@ void Runtime::FreeNow(Object& obj) {
     bool busy = false;
     if (go) {
         busy = Internal::SubtreeBusy(*go);
-    } else if (auto* b = dynamic_cast<Behaviour*>(comp)) {
-        busy = b->busy_ > 0;
+    } else {
+        busy = comp->busy_ > 0;
     }
     if (busy) {
         Log::Warningf("DestroyImmediate: '{}' is running a hook; it is destroyed at the end of the frame instead",
@@ -258,20 +259,23 @@ void Runtime::FreeNow(Object& obj) {
         MarkForDestroy(obj);
         return;
     }
-    // Entries of the free list that this call frees go from the list.
-    for (auto& p : w.toFree) {
-        if (!p) continue;
-        if (p == &obj) {
-            p = nullptr;
-            continue;
-        }
-        if (go) {
-            GameObject* g = dynamic_cast<GameObject*>(p);
-            if (!g)
-                if (auto* c = dynamic_cast<Component*>(p)) g = c->gameObject();
-            if (g && (g == go || g->transform()->IsChildOf(go->transform()))) p = nullptr;
-        }
-    }
+    // Entries of the free list (and of the batch being freed) that this call frees go from the lists.
+    auto freedHere = [&](Object* p) {
+        if (p == &obj) return true;
+        if (!go) return false;
+        GameObject* g = dynamic_cast<GameObject*>(p);
+        if (!g)
+            if (auto* c = dynamic_cast<Component*>(p)) g = c->gameObject();
+        return g && (g == go || g->transform()->IsChildOf(go->transform()));
+    };
+    for (auto& p : w.toFree)
+        if (p && freedHere(p)) p = nullptr;
+    if (w.freeingComps)
+        for (auto& p : *w.freeingComps)
+            if (p && freedHere(p)) p = nullptr;
+    if (w.freeingObjects)
+        for (auto& p : *w.freeingObjects)
+            if (p && freedHere(p)) p = nullptr;
     detail::FreeingScope freeing;
     if (go) {
         if (!go->destroyed()) Internal::MarkSubtree(*go);
@@ -309,7 +313,11 @@ void Internal::SyncEnabled(Component& c) {
     Behaviour* b = dynamic_cast<Behaviour*>(&c);
     bool want = c.created_ && !c.destroyed() && go.attached_ && go.activeInHierarchy_ && (!b || b->enabled_);
     if (b) b->runnable_ = want;
-    if (want == c.enabledState_) return;
+    if (want == c.enabledState_) {
+        // A disabled behaviour's tasks end too when its object stops being active in the hierarchy.
+        if (b && go.attached_ && !go.activeInHierarchy_) StopTasksOf(*b);
+        return;
+    }
     c.enabledState_ = want;
     if (want) {
         if (b && !b->started_ && !b->pendingStart_) {
@@ -342,8 +350,7 @@ void Internal::MarkSubtree(GameObject& go) {
 
 bool Internal::SubtreeBusy(const GameObject& go) {
     for (auto& c : go.components_)
-        if (auto* b = dynamic_cast<Behaviour*>(c.get()))
-            if (b->busy_ > 0) return true;
+        if (c->busy_ > 0) return true;
     for (Transform* child : go.transform_->children_)
         if (SubtreeBusy(*child->gameObject())) return true;
     return false;
@@ -448,10 +455,19 @@ void Internal::FreeMarked() {
                 if (!covered) comps.push_back(c);
             }
         }
-        for (Component* c : comps) RunDestroyHooks(*c);
-        for (GameObject* go : objects) RunDestroyHooks(*go);
-        for (Component* c : comps) DeleteComponent(*c);
-        for (GameObject* go : objects) DeleteSubtree(*go);
+        // A hook may free an entry's ancestor with DestroyImmediate; that nulls the entry (see FreeNow).
+        auto* outerComps = std::exchange(w.freeingComps, &comps);
+        auto* outerObjects = std::exchange(w.freeingObjects, &objects);
+        for (std::size_t i = 0; i < comps.size(); ++i)
+            if (comps[i]) RunDestroyHooks(*comps[i]);
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            if (objects[i]) RunDestroyHooks(*objects[i]);
+        for (std::size_t i = 0; i < comps.size(); ++i)
+            if (Component* c = std::exchange(comps[i], nullptr)) DeleteComponent(*c);
+        for (std::size_t i = 0; i < objects.size(); ++i)
+            if (GameObject* go = std::exchange(objects[i], nullptr)) DeleteSubtree(*go);
+        w.freeingComps = outerComps;
+        w.freeingObjects = outerObjects;
     }
 }
 

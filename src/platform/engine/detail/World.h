@@ -104,6 +104,10 @@ struct World {
     int passDepth = 0;  // > 0 while a hook pass iterates the lists
 
     std::vector<Object*> toFree;  // marked objects (game objects and components) freed at the end of the frame
+    // The batch FreeMarked is releasing (its hooks may DestroyImmediate an ancestor of an entry: the entry is
+    // then nulled here, as in toFree).
+    std::vector<Component*>* freeingComps = nullptr;
+    std::vector<GameObject*>* freeingObjects = nullptr;
     std::vector<DelayedDestroy> delayed;
 
     std::vector<std::shared_ptr<CoroutineState>> tasks;
@@ -222,15 +226,15 @@ struct Internal {
 
 template <class F>
 void Internal::Call(Component& c, F&& f) {
-    // An exception out of a hook is logged; the frame goes on.
-    Behaviour* b = dynamic_cast<Behaviour*>(&c);
-    if (b) ++b->busy_;
+    // An exception out of a hook is logged; the frame goes on. The component counts as busy meanwhile, so that
+    // DestroyImmediate from inside the hook does not free it under the running code.
+    ++c.busy_;
     try {
         f();
     } catch (...) {
         ReportHookException(c, "a hook");
     }
-    if (b) --b->busy_;
+    --c.busy_;
 }
 
 }  // namespace engine

@@ -1,0 +1,148 @@
+// Hooks and tasks that free, deactivate or add objects while the engine is in the middle of a pass.
+#include <gtest/gtest.h>
+
+#include "EngineFixture.h"
+#include "Recorder.h"
+
+using namespace engine;
+using enginetest::Only;
+using enginetest::Recorder;
+using enginetest::Trail;
+
+namespace {
+
+class ReentrancyTest : public engine::testing::EngineFixture {
+protected:
+    void SetUp() override {
+        EngineFixture::SetUp();
+        Trail().clear();
+    }
+};
+
+// Frees an object that is not marked (yet) from its own destroy hook.
+class FreesOnDestroyed : public Behaviour {
+public:
+    GameObject* other = nullptr;
+    void OnDestroyed() override { Object::DestroyImmediate(other); }
+};
+
+TEST_F(ReentrancyTest, DestroyHookFreeingTheParentOfSomethingInTheSameBatch) {
+    // The batch holds a component or a child object of P; another object's destroy hook frees P itself
+    // before the batch is released.
+    enum class Pending { Component, Child, Grandchild };
+    struct Case {
+        const char* name;
+        Pending pending;
+    };
+    const Case cases[] = {{"a component of P", Pending::Component},
+                          {"a child of P", Pending::Child},
+                          {"a grandchild of P", Pending::Grandchild}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Trail().clear();
+        GameObject* p = GameObject::Create("P");
+        GameObject* killer = GameObject::Create("K");
+        killer->AddComponent<FreesOnDestroyed>()->other = p;
+        GameObject* holder = p;
+        if (c.pending != Pending::Component) holder = GameObject::Create("C", p->transform());
+        if (c.pending == Pending::Grandchild) holder = GameObject::Create("G", holder->transform());
+        auto* r = holder->AddComponent<Recorder>();
+        const std::string expected = holder->name() + ".R:Destroyed";
+        StepFrames(1);
+        Trail().clear();
+        // The killer comes first in the batch, so its hook runs before the pending item is released.
+        Object::Destroy(killer);
+        if (c.pending == Pending::Component) Object::Destroy(r);
+        else Object::Destroy(holder);
+        StepFrames(1);
+        EXPECT_EQ(Only("Destroyed"), std::vector<std::string>{expected});
+        EXPECT_EQ(Object::FindObjectsOfType<GameObject>(FindInactive::Include).size(), 0u);
+        StepFrames(1);
+    }
+}
+
+// A plain component (no per-frame hooks) that frees its own object from one of its lifecycle hooks and then
+// keeps using its members, as any method may after calling out.
+class PlainSelfFreer : public Component {
+public:
+    enum class When { Create, Enable, Disable } when = When::Create;
+    static inline When next = When::Create;
+    int calls = 0;
+    PlainSelfFreer() : when(next) {}
+    void Free(When w) {
+        if (w != when) return;
+        Object::DestroyImmediate(gameObject());
+        ++calls;  // must still be this component's memory
+        seenDestroyed = destroyed();
+    }
+    void OnCreate() override { Free(When::Create); }
+    void OnEnable() override { Free(When::Enable); }
+    void OnDisable() override { Free(When::Disable); }
+    static inline bool seenDestroyed = false;
+};
+
+TEST_F(ReentrancyTest, PlainComponentFreeingItsObjectInsideItsOwnHook) {
+    struct Case {
+        const char* name;
+        PlainSelfFreer::When when;
+    };
+    const Case cases[] = {{"OnCreate", PlainSelfFreer::When::Create},
+                          {"OnEnable", PlainSelfFreer::When::Enable},
+                          {"OnDisable", PlainSelfFreer::When::Disable}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PlainSelfFreer::seenDestroyed = false;
+        PlainSelfFreer::next = c.when;
+        GameObject* go = GameObject::Create("Plain");
+        Ref<GameObject> ref = go;
+        LogCapture capture;
+        go->AddComponent<PlainSelfFreer>();
+        if (c.when == PlainSelfFreer::When::Disable) go->SetActive(false);
+        EXPECT_FALSE(ref);
+        EXPECT_TRUE(PlainSelfFreer::seenDestroyed);
+        EXPECT_TRUE(capture.Contains("is running a hook"));
+        StepFrames(1);
+        EXPECT_EQ(Object::FindObjectsOfType<GameObject>(FindInactive::Include).size(), 0u);
+    }
+}
+
+// Tasks end when the object is deactivated, whether or not the behaviour itself was enabled then.
+class Waiter : public Behaviour {
+public:
+    int resumed = 0;
+    Task Loop() {
+        while (true) {
+            co_await NextFrame{};
+            ++resumed;
+        }
+    }
+};
+
+TEST_F(ReentrancyTest, DeactivatingTheObjectEndsTheTasksOfADisabledBehaviour) {
+    struct Case {
+        const char* name;
+        bool deactivateParent;
+    };
+    const Case cases[] = {{"the object itself", false}, {"its parent", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* parent = GameObject::Create("Parent");
+        GameObject* go = GameObject::Create("W", parent->transform());
+        auto* w = go->AddComponent<Waiter>();
+        Coroutine task = w->StartCoroutine(w->Loop());
+        StepFrames(1);
+        w->SetEnabled(false);
+        StepFrames(1);
+        EXPECT_TRUE(task.isRunning());  // disabling the behaviour alone keeps it
+        (c.deactivateParent ? parent : go)->SetActive(false);
+        EXPECT_FALSE(task.isRunning());
+        int before = w->resumed;
+        (c.deactivateParent ? parent : go)->SetActive(true);
+        w->SetEnabled(true);
+        StepFrames(2);
+        EXPECT_EQ(w->resumed, before);  // reactivation does not restart it
+        Object::DestroyImmediate(parent);
+    }
+}
+
+}  // namespace
