@@ -126,6 +126,7 @@ void Utility::LoadLevel(const std::string& scene, UtilityData::MatchType type, b
 void Utility::StartLoad(const std::string& scene, UtilityData::MatchType type, bool unloadResources) {
     // One scene change at a time: a request while a load is still pending is refused, so the scene is not loaded
     // twice and the pending load keeps its screen.
+    if (async && async->failed()) AbandonFailedLoad();
     if (async) {
         engine::Log::Warningf("Utility.LoadLevel(\"{}\"): the load of \"{}\" is still in progress; request ignored",
                               scene, async->sceneName());
@@ -151,9 +152,7 @@ void Utility::StartLoad(const std::string& scene, UtilityData::MatchType type, b
     } else {
         // Not in the build list: nothing will load, so the screen must not stay up.
         engine::Log::Errorf("Utility.LoadLevel(\"{}\"): no such scene; staying in \"{}\"", scene, GetSceneName());
-        SetLoadingScreen(false);
-        SetBarFill(0.0f);
-        AudioManager::SetVolumeSound();
+        LeaveLoadingScreen();
     }
     if (unloadResources) UnloadAssets();
     if (MP_App::Instance()) MP_App::DisconnectAndDestroy();
@@ -176,7 +175,22 @@ std::string Utility::GetSceneName() { return engine::SceneManager::GetActiveScen
 
 int Utility::GetSceneIndex() { return engine::SceneManager::GetActiveScene().buildIndex(); }
 
+void Utility::LeaveLoadingScreen() {
+    SetLoadingScreen(false);
+    SetBarFill(0.0f);
+    AudioManager::SetVolumeSound();
+}
+
+void Utility::AbandonFailedLoad() {
+    // The scene file could not be read or built: no scene-loaded notice will come, so the load is over here.
+    engine::Log::Errorf("Utility.LoadLevel(\"{}\"): the scene did not load ({}); staying in \"{}\"",
+                        async->sceneName(), async->error(), GetSceneName());
+    async.reset();
+    LeaveLoadingScreen();
+}
+
 void Utility::OnUpdate() {
+    if (async && async->failed()) AbandonFailedLoad();
     if (!artificialLoading) {
         if (async)
             SetBarFill(engine::Mathf::MoveTowards(BarFill(), async->progress() + 0.1f, 5.0f * engine::Time::deltaTime()));

@@ -130,6 +130,8 @@ private:
     void StartLoad(const std::string& scene, UtilityData::MatchType type, bool unloadResources);
     engine::Task HandOver();
     void SetLoadingScreen(bool shown);
+    void LeaveLoadingScreen();  // screen hidden, bar empty, sound effects back
+    void AbandonFailedLoad();
 
     engine::Ref<UtilityData> data_;
     engine::ListenerId sceneLoadedHandle_ = 0;

@@ -292,6 +292,39 @@ TEST_F(LoadLevelTest, UnknownSceneLeavesNoLoadingScreenBehind) {
     ASSERT_TRUE(Loaded("MainMenu"));
 }
 
+// A scene of the build list whose file is missing or broken never reports a load: the change is over, the screen
+// goes and the sound comes back, and the next change is not refused as "still in progress".
+TEST_F(LoadLevelTest, SceneThatFailsToLoadLeavesNoLoadingScreenBehind) {
+    const auto resources = tmp_ / "resources";
+    std::filesystem::copy(std::string(WRK_ASSETS_DIR) + "/resources", resources,
+                          std::filesystem::copy_options::recursive);
+    std::ofstream(resources / "Scenes" / "Unreadable.json") << "{ not json";
+    std::ofstream(resources / "Scenes" / "Unbuildable.json") << R"({"objects": 3})";
+    engine::Resources::SetRoot(resources.string());
+    engine::SceneManager::SetBuildList({"Logo", "MainMenu", "Missing", "Unreadable", "Unbuildable"});
+
+    for (const char* scene : {"Missing", "Unreadable", "Unbuildable"}) {
+        engine::LogCapture log;
+        engine::Log::SetQuiet(true);
+        Utility::LoadLevel(scene, UtilityData::MatchType::Default, false);
+        EXPECT_TRUE(root->loadingScreenShown()) << scene;
+        const bool over = StepUntil([&] { return !root->loadPending(); }, 3.0);
+        engine::Log::SetQuiet(false);
+        ASSERT_TRUE(over) << scene << ": the failed load stays pending";
+        EXPECT_FALSE(root->loadingScreenShown()) << scene;
+        EXPECT_FLOAT_EQ(root->BarFill(), 0.0f) << scene;
+        EXPECT_FLOAT_EQ(AudioManager::MixerParameter("VolSounds"), 0.0f) << scene;
+        EXPECT_TRUE(log.Contains("did not load")) << scene;
+        EXPECT_NE(ActiveScene(), scene);
+
+        Utility::LoadMainMenu();
+        EXPECT_FALSE(log.Contains("still in progress")) << scene;
+        ASSERT_TRUE(Loaded("MainMenu")) << "the next change after " << scene;
+        StepFrames(70);
+        EXPECT_FALSE(root->loadingScreenShown());
+    }
+}
+
 TEST_F(LoadLevelTest, OnlyOneRootEvenWhenAskedFromManyPlaces) {
     Utility* again = Utility::I();
     EXPECT_EQ(again, root);
