@@ -394,8 +394,17 @@ std::vector<GameObject*> Internal::AttachBuilt(detail::BuiltTree& tree, Scene& s
         }
         t->MarkDirty();
     }
-    for (GameObject* go : roots) Runtime::RunCreationHooks(*go);
-    return roots;
+    // A creation hook may free a later root (DestroyImmediate): watch each root's life block while the hooks
+    // run. A root that was only marked (Destroy) is still returned; it goes at the end of the frame.
+    std::vector<std::shared_ptr<detail::Life>> lives;
+    lives.reserve(roots.size());
+    for (GameObject* go : roots) lives.push_back(go->LifeBlock());
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        if (!lives[i]->freed) Runtime::RunCreationHooks(*roots[i]);
+    std::vector<GameObject*> alive;
+    for (std::size_t i = 0; i < roots.size(); ++i)
+        if (!lives[i]->freed) alive.push_back(roots[i]);
+    return alive;
 }
 
 // --- Instantiate ----------------------------------------------------------------------------------------------

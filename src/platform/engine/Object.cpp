@@ -14,7 +14,10 @@ namespace engine {
 Object::Object() : instanceId_(Runtime::NextInstanceId()) {}
 
 Object::~Object() {
-    if (life_) life_->alive = false;
+    if (life_) {
+        life_->alive = false;
+        life_->freed = true;
+    }
 }
 
 const std::shared_ptr<detail::Life>& Object::LifeBlock() const {

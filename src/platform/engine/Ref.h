@@ -11,7 +11,8 @@ namespace engine {
 
 namespace detail {
 struct Life {
-    bool alive = true;
+    bool alive = true;   // drops when the target is marked destroyed
+    bool freed = false;  // the target's memory is gone (engine use)
 };
 }  // namespace detail
 

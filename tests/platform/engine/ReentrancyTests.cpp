@@ -145,4 +145,31 @@ TEST_F(ReentrancyTest, DeactivatingTheObjectEndsTheTasksOfADisabledBehaviour) {
     }
 }
 
+// Frees another root of its scene from its creation hook (a scene whose first object clears out a rival).
+class RootCuller : public Behaviour {
+public:
+    std::string victim;
+    void OnCreate() override {
+        for (GameObject* root : SceneManager::GetActiveScene().GetRootGameObjects())
+            if (root != gameObject() && root->name() == victim) Object::DestroyImmediate(root);
+    }
+};
+WRK_TYPE(RootCuller) { t.Field("victim", &RootCuller::victim); }
+
+TEST_F(ReentrancyTest, CreationHookFreeingALaterRootOfTheSceneBeingLoaded) {
+    WriteResource("Scenes/Arena.json", R"({"objects": [
+        {"name": "First", "components": [{"type": "RootCuller", "victim": "Second"}]},
+        {"name": "Second", "components": [{"type": "Recorder", "label": "R"}]},
+        {"name": "Third", "components": [{"type": "Recorder", "label": "R"}]}]})");
+    WriteBuildList(R"(["Arena"])");
+    SceneManager::LoadScene("Arena");
+    StepFrames(1);
+    std::vector<std::string> names;
+    for (GameObject* root : SceneManager::GetActiveScene().GetRootGameObjects()) names.push_back(root->name());
+    EXPECT_EQ(names, (std::vector<std::string>{"First", "Third"}));
+    // Second was freed before its creation hooks: none of them ran, Third's ran once.
+    EXPECT_EQ(Only("Create"), std::vector<std::string>{"Third.R:Create"});
+    StepFrames(1);
+}
+
 }  // namespace
