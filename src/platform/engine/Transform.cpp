@@ -94,6 +94,11 @@ void Transform::RemoveChild(Transform* child) { std::erase(children_, child); }
 void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     if (parent == parent_) return;
     GameObject* go = gameObject();
+    if (go->destroyed()) {
+        // It goes with the hierarchy it was destroyed in (moving it out would skip its hooks or free it twice).
+        Log::Errorf("SetParent: '{}' is destroyed and stays where it is", go->name());
+        return;
+    }
     if (parent && parent->IsChildOf(this)) {
         Log::Errorf("SetParent: '{}' cannot become a child of itself or of its own descendant", go->name());
         return;

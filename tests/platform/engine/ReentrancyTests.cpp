@@ -172,4 +172,46 @@ TEST_F(ReentrancyTest, CreationHookFreeingALaterRootOfTheSceneBeingLoaded) {
     StepFrames(1);
 }
 
+// Moves a child out of its dying parent from the parent's destroy hook (a camera taken off a wrecked car).
+class Rehomer : public Behaviour {
+public:
+    GameObject* child = nullptr;
+    void OnDestroyed() override { child->transform()->SetParent(nullptr, true); }
+};
+
+TEST_F(ReentrancyTest, ReparentingAChildOutOfADyingParent) {
+    enum class How { Destroy, DestroyImmediate, SceneChange };
+    struct Case {
+        const char* name;
+        How how;
+    };
+    const Case cases[] = {{"Destroy", How::Destroy},
+                          {"DestroyImmediate", How::DestroyImmediate},
+                          {"scene change", How::SceneChange}};
+    WriteResource("Scenes/Next.json", R"({"objects": []})");
+    WriteBuildList(R"(["Next"])");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* car = GameObject::Create("Car");
+        GameObject* cam = GameObject::Create("Cam", car->transform());
+        GameObject* seat = GameObject::Create("Seat", car->transform());
+        cam->AddComponent<Recorder>();
+        seat->AddComponent<Recorder>();
+        car->AddComponent<Rehomer>()->child = cam;
+        Trail().clear();
+        LogCapture capture;
+        switch (c.how) {
+            case How::Destroy: Object::Destroy(car); break;
+            case How::DestroyImmediate: Object::DestroyImmediate(car); break;
+            case How::SceneChange: SceneManager::LoadScene("Next"); break;
+        }
+        StepFrames(1);
+        // The child is destroyed with its parent: it stays where it is, and every object gets its hooks.
+        EXPECT_EQ(Only("Destroyed"), (std::vector<std::string>{"Cam.R:Destroyed", "Seat.R:Destroyed"}));
+        EXPECT_EQ(Object::FindObjectsOfType<GameObject>(FindInactive::Include).size(), 0u);
+        EXPECT_EQ(SceneManager::GetActiveScene().GetRootGameObjects().size(), 0u);
+        EXPECT_TRUE(capture.Contains("is destroyed"));
+    }
+}
+
 }  // namespace
