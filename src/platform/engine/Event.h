@@ -22,6 +22,20 @@ class Event {
 public:
     using Handler = std::function<void(Args...)>;
 
+    Event() = default;
+    // Copies take the listeners, not the state of a call that is running.
+    Event(const Event& o) : entries_(o.entries_), nextId_(o.nextId_) { Compact(); }
+    Event& operator=(const Event& o) {
+        if (this != &o) {
+            entries_ = o.entries_;
+            nextId_ = o.nextId_;
+            pendingCompact_ = true;
+            if (depth_ == 0) Compact();
+        }
+        return *this;
+    }
+    ~Event() = default;
+
     ListenerId Add(Handler handler) {
         ListenerId id = ++nextId_;
         entries_.push_back(Entry{id, std::move(handler), {}, false});
@@ -61,9 +75,21 @@ public:
     bool empty() const { return Count() == 0; }
 
     void Invoke(Args... args) {
+        // A listener may free the object that holds this event (DestroyImmediate) or throw: the token tells
+        // whether the event still exists, the guard ends the call either way.
+        if (!alive_) alive_ = std::make_shared<char>();
+        std::weak_ptr<char> alive = alive_;
+        struct Depth {
+            Event* e;
+            std::weak_ptr<char>& alive;
+            ~Depth() {
+                if (alive.expired()) return;
+                if (--e->depth_ == 0 && e->pendingCompact_) e->Compact();
+            }
+        } depth{this, alive};
         ++depth_;
         std::size_t n = entries_.size();
-        for (std::size_t i = 0; i < n; ++i) {
+        for (std::size_t i = 0; i < n && i < entries_.size(); ++i) {
             if (!entries_[i].handler) continue;
             if (entries_[i].owned && !entries_[i].owner.get()) {
                 entries_[i].handler = nullptr;
@@ -72,9 +98,8 @@ public:
             }
             Handler h = entries_[i].handler;  // a copy: the listener may remove itself while it runs
             h(args...);
+            if (alive.expired()) return;
         }
-        --depth_;
-        if (depth_ == 0 && pendingCompact_) Compact();
     }
     void operator()(Args... args) { Invoke(std::forward<Args>(args)...); }
 
@@ -93,6 +118,7 @@ private:
     ListenerId nextId_ = 0;
     int depth_ = 0;
     bool pendingCompact_ = false;
+    std::shared_ptr<char> alive_;  // made on the first Invoke; never shared with copies
 };
 
 }  // namespace engine

@@ -57,4 +57,24 @@ TEST_F(EventTest, ListenersOwnedByDestroyedObjectsAreDropped) {
     EXPECT_EQ(e.Count(), 0u);
 }
 
+// A component that owns an event, as buttons and game components do.
+class Notifier : public Behaviour {
+public:
+    Event<> fired;
+};
+
+TEST_F(EventTest, AListenerMayFreeTheObjectThatHoldsTheEvent) {
+    GameObject* go = GameObject::Create("Button");
+    auto* n = go->AddComponent<Notifier>();
+    std::vector<std::string> calls;
+    n->fired.Add([&] {
+        calls.push_back("first");
+        Object::DestroyImmediate(go);
+    });
+    n->fired.Add([&] { calls.push_back("second"); });
+    n->fired.Invoke();  // called from outside the owner's hooks: the owner goes at once, the call stops there
+    EXPECT_EQ(calls, std::vector<std::string>{"first"});
+    EXPECT_EQ(Object::FindObjectsOfType<GameObject>(FindInactive::Include).size(), 0u);
+}
+
 }  // namespace
