@@ -199,6 +199,7 @@ void World::Unregister(WheelCollider* w) {
     w->index_ = -1;
     w->body_ = nullptr;
     wheelsSorted_ = false;
+    structureDirty_ = true;  // the body's wheel count (sprung mass) changes
 }
 
 void World::Register(Joint* j) {
