@@ -81,18 +81,19 @@ CarSales::ParseResult CarSales::Parse(const std::string& document, int carCount)
             ++result.skipped;
             continue;
         }
+        if (result.prices.count(index)) {
+            // The first price of a car stands; a repeated index ends the list (the entries before it stay),
+            // whatever price the repeat carries.
+            engine::Log::Warningf("Sale notice: entry {} repeats car {}; the rest of the notice is ignored", position,
+                                  index);
+            result.stoppedAtDuplicate = true;
+            break;
+        }
         if (price < 0) {
             engine::Log::Warningf("Sale notice: entry {} ignored (negative price {} for car {})", position, price,
                                   index);
             ++result.skipped;
             continue;
-        }
-        if (result.prices.count(index)) {
-            // The first price of a car stands; a repeated index ends the list (the entries before it stay).
-            engine::Log::Warningf("Sale notice: entry {} repeats car {}; the rest of the notice is ignored", position,
-                                  index);
-            result.stoppedAtDuplicate = true;
-            break;
         }
         result.prices[index] = price;
     }

@@ -45,6 +45,8 @@ TEST(CarSaleParseTest, Documents) {
          "<r><E><I>1</I><V>900</V></E><E><I>3</I><V>10</V></E><E><I>1</I><V>5</V></E><E><I>4</I><V>1</V></E></r>", true,
          {{1, 900}, {3, 10}}},
         {"a skipped entry is no duplicate", "<r><E><I>1</I><V>-1</V></E><E><I>1</I><V>70</V></E></r>", true, {{1, 70}}},
+        {"a repeated index with a negative price still ends the list",
+         "<r><E><I>1</I><V>900</V></E><E><I>1</I><V>-5</V></E><E><I>4</I><V>1</V></E></r>", true, {{1, 900}}},
         {"no entries", "<r/>", true, {}},
         {"malformed", "<r><E><I>1</I><V>900</V></E>", false, {}},
         {"not XML", "sale: car 1 for 900", false, {}},
