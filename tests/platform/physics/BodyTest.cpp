@@ -130,6 +130,32 @@ TEST_F(BodyTest, CollisionMatrixLetsIgnoredLayersPass) {
     EXPECT_NEAR(solid->transform()->position().y, 0.5f, 0.05f);
 }
 
+// A change of the matrix or of a layer also reaches pairs that touch or overlap at that moment, sleeping ones too.
+TEST_F(BodyTest, CollisionMatrixChangesReachPairsThatAlreadyTouch) {
+    BoxCollider* floor = MakeFloor();
+    floor->gameObject()->SetLayer(11);
+    enum class Change { IgnoreWhileResting, MoveToIgnoredLayer, CollideAgainWhileOverlapping };
+    for (Change change : {Change::IgnoreWhileResting, Change::MoveToIgnoredLayer, Change::CollideAgainWhileOverlapping}) {
+        SCOPED_TRACE(int(change));
+        Physics::IgnoreLayerCollision(9, 11, false);
+        Physics::IgnoreLayerCollision(10, 11, true);
+        bool overlapping = change == Change::CollideAgainWhileOverlapping;
+        if (overlapping) Physics::IgnoreLayerCollision(9, 11, true);
+        Rigidbody* crate = Crate(Vector3(0.0f, overlapping ? 0.0f : 0.5f, 0.0f));
+        crate->gameObject()->SetLayer(9);
+        crate->SetUseGravity(!overlapping);
+        Seconds(3.0f);  // long enough to fall asleep when resting
+        ASSERT_NEAR(crate->transform()->position().y, overlapping ? 0.0f : 0.5f, 0.05f);
+        if (change == Change::IgnoreWhileResting) Physics::IgnoreLayerCollision(9, 11, true);
+        if (change == Change::MoveToIgnoredLayer) crate->gameObject()->SetLayer(10);
+        if (overlapping) Physics::IgnoreLayerCollision(9, 11, false);
+        Seconds(1.0f);
+        if (overlapping) EXPECT_GT(crate->transform()->position().y, 0.3f);  // pushed out of the floor
+        else EXPECT_LT(crate->transform()->position().y, -1.0f);             // falls through
+        Object::DestroyImmediate(crate->gameObject());
+    }
+}
+
 TEST_F(BodyTest, HingeStaysWithinItsLimits) {
     Physics::SetGravity(Vector3::zero());
     Rigidbody* door = Crate(Vector3(0.5f, 1.0f, 0.0f), Vector3(1.0f, 2.0f, 0.1f), "Door");

@@ -542,8 +542,14 @@ void World::WakeTouching(btCollisionObject* obj) {
 }
 
 void World::RefreshProxy(btCollisionObject* obj) {
-    if (obj->getBroadphaseHandle())
-        world_->getPairCache()->cleanProxyFromPairs(obj->getBroadphaseHandle(), dispatcher_.get());
+    if (!obj->getBroadphaseHandle()) return;
+    // Bullet asks the pair filter only when the broadphase first finds a pair, so pairs that overlap already
+    // would keep their old verdict (a crate resting on a floor it no longer collides with would stay up, two
+    // overlapping objects whose layers collide again would not). The object's broadphase entry is made anew,
+    // which drops its pairs and finds the overlapping ones again through the filter. What touched it wakes up.
+    WakeTouching(obj);
+    obj->activate();
+    world_->refreshBroadphaseProxy(obj);
 }
 
 // --- joints -------------------------------------------------------------------------------------------------------
