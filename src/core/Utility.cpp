@@ -68,6 +68,8 @@ UtilityData* Utility::data() {
 }
 
 std::map<int, int>& Utility::carSales() { return CarSales::Table(); }
+bool Utility::IsCarOnSale(int carIndex) { return CarSales::IsCarOnSale(carIndex); }
+int Utility::GetCarPrice(int carIndex) { return CarSales::GetCarPrice(carIndex); }
 
 void Utility::Init() {
     CarCustomization::InitializeFromDefault();

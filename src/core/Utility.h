@@ -53,6 +53,8 @@ public:
     // ---- statics ---------------------------------------------------------------------------------------------
     static std::map<std::string, std::string> mapNames;  // scene name -> display name
     static std::map<int, int>& carSales();               // car index -> sale price (the car-sale table)
+    static bool IsCarOnSale(int carIndex);                // the table holds a price below the car's unlock cost
+    static int GetCarPrice(int carIndex);                 // the sale price when on sale, else the unlock cost
     static bool quitting;
 
     // The app root: the known one, else the first found among the loaded scenes, else a copy of the resource
