@@ -106,6 +106,7 @@ const AxisState* FindAxis(std::string_view name) {
 
 bool ValidKey(KeyCode k) { return k != KeyCode::None && static_cast<int>(k) < kKeyCodeCount; }
 bool ValidMouse(int b) { return b >= 0 && b < kMouseButtonCount; }
+bool ValidPadButton(GamepadButton b) { return static_cast<int>(b) < kGamepadButtonCount; }
 
 PadState* FindPad(State& s, int id) {
     for (PadState& p : s.pads)
@@ -268,9 +269,10 @@ void UpdateAxes(State& s, float dt) {
         for (KeyCode k : d.negative) neg = neg || (ValidKey(k) && s.keys[static_cast<int>(k)]);
         float analogue = 0.0f;
         for (const PadState& p : s.pads) {
-            for (GamepadButton b : d.padPositive) pos = pos || p.buttons[static_cast<int>(b)];
-            for (GamepadButton b : d.padNegative) neg = neg || p.buttons[static_cast<int>(b)];
-            if (d.padAxis) {
+            // a map built in code may hold values outside the enumerations: they match nothing
+            for (GamepadButton b : d.padPositive) pos = pos || (ValidPadButton(b) && p.buttons[static_cast<int>(b)]);
+            for (GamepadButton b : d.padNegative) neg = neg || (ValidPadButton(b) && p.buttons[static_cast<int>(b)]);
+            if (d.padAxis && static_cast<int>(*d.padAxis) < kGamepadAxisCount) {
                 float v = p.axes[static_cast<int>(*d.padAxis)];
                 analogue = Larger(analogue, DeadZone(d.invert ? -v : v, d.deadZone));
             }
@@ -355,14 +357,30 @@ void Input::Update(float dt) {
     events.swap(s.pending);
     s.source->Poll(events);
 
+    // A focus loss releases every key, mouse button and touch at once, an unplugged pad all its buttons. When
+    // one of those went down earlier in this poll, the release (and everything queued after it, to keep the
+    // order) waits for the next frame, so the press is seen held for one frame and a touch that just began still
+    // ends with Canceled.
+    using T = InputEvent::Type;
     std::vector<std::uint64_t> changed;
+    bool pressedKeyMouseOrTouch = false;
+    std::vector<int> padsPressed;
+    bool holdRest = false;
     for (InputEvent& e : events) {
         std::uint64_t slot = SlotOf(e);
-        if (slot != 0 && std::find(changed.begin(), changed.end(), slot) != changed.end()) {
+        bool holdRelease =
+            (e.type == T::FocusLost && pressedKeyMouseOrTouch) ||
+            (e.type == T::PadRemoved && std::find(padsPressed.begin(), padsPressed.end(), e.pad) != padsPressed.end());
+        if (holdRest || holdRelease ||
+            (slot != 0 && std::find(changed.begin(), changed.end(), slot) != changed.end())) {
+            holdRest = holdRest || holdRelease;
             s.pending.push_back(std::move(e));
             continue;
         }
-        if (Apply(s, e) && slot != 0) changed.push_back(slot);
+        if (!Apply(s, e) || slot == 0) continue;
+        changed.push_back(slot);
+        if (e.type == T::KeyDown || e.type == T::MouseDown || e.type == T::TouchDown) pressedKeyMouseOrTouch = true;
+        if (e.type == T::PadButtonDown) padsPressed.push_back(e.pad);
     }
 
     UpdateAxes(s, dt);

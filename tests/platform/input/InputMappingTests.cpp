@@ -322,6 +322,89 @@ TEST_F(InputMapping, UnknownNameReadsZeroAndIsReportedOnce) {
     EXPECT_EQ(errors, 1);
 }
 
+// A press and a release of many states at once (focus loss, an unplugged pad) in the same poll: the press is
+// seen for one frame, the release in the next, like a quick tap of one key.
+struct PressThenReleaseAllCase {
+    const char* label;
+    void (*script)(ScriptedInput&);
+    bool (*held)();      // true in the press frame
+    bool (*released)();  // true in the frame after
+};
+
+const PressThenReleaseAllCase kPressThenReleaseAll[] = {
+    {"key, then focus lost",
+     [](ScriptedInput& s) { s.PressKey(KeyCode::W); s.LoseFocus(); },
+     [] { return Input::GetKey(KeyCode::W) && Input::GetKeyDown(KeyCode::W) && !Input::GetKeyUp(KeyCode::W) &&
+                 Input::GetButtonDown("Vertical"); },
+     [] { return !Input::GetKey(KeyCode::W) && Input::GetKeyUp(KeyCode::W) && Input::GetButtonUp("Vertical"); }},
+    {"mouse button, then focus lost",
+     [](ScriptedInput& s) { s.PressMouse(1); s.LoseFocus(); },
+     [] { return Input::GetMouseButton(1) && Input::GetMouseButtonDown(1); },
+     [] { return !Input::GetMouseButton(1) && Input::GetMouseButtonUp(1); }},
+    {"touch, then focus lost",
+     [](ScriptedInput& s) { s.BeginTouch(3, {5, 5}); s.LoseFocus(); },
+     [] { return Input::touchCount() == 1 && Input::GetTouch(0).phase == TouchPhase::Began; },
+     [] { return Input::touchCount() == 1 && Input::GetTouch(0).phase == TouchPhase::Canceled; }},
+    {"pad button, then pad unplugged",
+     [](ScriptedInput& s) { s.PressPadButton(0, GamepadButton::B); s.DisconnectPad(0); },
+     [] { return Input::GetButtonDown("Handbrake") && Input::gamepadCount() == 1; },
+     [] { return Input::GetButtonUp("Handbrake") && Input::gamepadCount() == 0; }},
+};
+
+TEST_F(InputMapping, ReleaseOfEverythingInThePressPollWaitsOneFrame) {
+    for (const PressThenReleaseAllCase& c : kPressThenReleaseAll) {
+        SCOPED_TRACE(c.label);
+        Input::Reset();
+        Input::SetMapping(InputMap::LoadFile(DefaultMapPath()));
+        script().ConnectPad(0);
+        Frame();
+        c.script(script());
+        Frame();
+        EXPECT_TRUE(c.held());
+        Frame();
+        EXPECT_TRUE(c.released());
+        Frame();
+        EXPECT_FALSE(c.held());
+        EXPECT_FALSE(c.released());
+        EXPECT_TRUE(script().idle());
+        script().DisconnectPad(0);
+        Frame();
+    }
+}
+
+TEST_F(InputMapping, EventsAfterADeferredFocusLossKeepTheirOrder) {
+    script().PressKey(KeyCode::W);
+    script().LoseFocus();
+    script().PressKey(KeyCode::A);  // the window got the focus back and A went down
+    Frame();
+    EXPECT_TRUE(Input::GetKey(KeyCode::W));
+    EXPECT_FALSE(Input::GetKey(KeyCode::A));
+    Frame();
+    EXPECT_TRUE(Input::GetKeyUp(KeyCode::W));
+    EXPECT_TRUE(Input::GetKey(KeyCode::A));
+    EXPECT_TRUE(Input::GetKeyDown(KeyCode::A));
+}
+
+TEST_F(InputMapping, MapBuiltInCodeWithValuesOutsideTheEnumerationsMatchesNothing) {
+    InputMap map;
+    InputAxisDef d;
+    d.name = "Odd";
+    d.padPositive = {static_cast<GamepadButton>(200)};
+    d.padNegative = {static_cast<GamepadButton>(kGamepadButtonCount)};
+    d.padAxis = static_cast<GamepadAxis>(100);
+    d.positive = {static_cast<KeyCode>(60000)};
+    map.inputs.push_back(d);
+    map.accelerometer.tiltAxis = "Odd";
+    Input::SetMapping(map);
+    script().ConnectPad(0);
+    for (int b = 0; b < kGamepadButtonCount; ++b) script().PressPadButton(0, static_cast<GamepadButton>(b));
+    for (int a = 0; a < kGamepadAxisCount; ++a) script().SetPadAxis(0, static_cast<GamepadAxis>(a), 1.0f);
+    Frames(2);
+    EXPECT_FALSE(Input::GetButton("Odd"));
+    EXPECT_FLOAT_EQ(Input::GetAxisRaw("Odd"), 0.0f);
+    EXPECT_FLOAT_EQ(Input::GetAxis("Odd"), 0.0f);
+}
+
 TEST_F(InputMapping, NullSourceKeepsEverythingAtRest) {
     script_.reset();  // the scripted source detaches itself: the null source is back
     EXPECT_EQ(Input::source(), nullptr);
