@@ -365,15 +365,18 @@ void Input::Update(float dt) {
     std::vector<std::uint64_t> changed;
     bool pressedKeyMouseOrTouch = false;
     std::vector<int> padsPressed;
-    bool holdRest = false;
+    bool holdRest = false, mouseTouchHeld = false;
     for (InputEvent& e : events) {
         std::uint64_t slot = SlotOf(e);
         bool holdRelease =
             (e.type == T::FocusLost && pressedKeyMouseOrTouch) ||
             (e.type == T::PadRemoved && std::find(padsPressed.begin(), padsPressed.end(), e.pad) != padsPressed.end());
-        if (holdRest || holdRelease ||
+        // once a left-button change waits, the mouse moves after it wait too: the mouse touch begins and ends
+        // where the button changed, not where the mouse went later in the poll
+        if (holdRest || holdRelease || (e.type == T::MouseMove && mouseTouchHeld) ||
             (slot != 0 && std::find(changed.begin(), changed.end(), slot) != changed.end())) {
             holdRest = holdRest || holdRelease;
+            mouseTouchHeld = mouseTouchHeld || ((e.type == T::MouseDown || e.type == T::MouseUp) && e.button == 0);
             s.pending.push_back(std::move(e));
             continue;
         }

@@ -133,6 +133,27 @@ TEST_F(Touches, ClickWithinOneFrameStillMakesATouch) {
     EXPECT_TRUE(Input::GetMouseButtonUp(0));
 }
 
+TEST_F(Touches, QuickClickThenMouseMoveEndsWhereTheButtonWasReleased) {
+    // all in one poll: the click is spread over two frames, and the move after it comes with the release
+    script().MoveMouse({5, 6});
+    script().PressMouse(0);
+    script().MoveMouse({7, 8});
+    script().ReleaseMouse(0);
+    script().MoveMouse({300, 200});
+    Frame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+    EXPECT_EQ(Input::GetTouch(0).position, Vector2(7, 8));
+    EXPECT_EQ(Input::mousePosition(), Vector2(7, 8));
+    Frame();
+    ASSERT_EQ(Input::touchCount(), 1);
+    EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+    EXPECT_EQ(Input::GetTouch(0).position, Vector2(7, 8));
+    EXPECT_EQ(Input::mousePosition(), Vector2(300, 200));
+    Frame();
+    EXPECT_EQ(Input::touchCount(), 0);
+}
+
 TEST_F(Touches, LosingFocusCancelsTouches) {
     script().PressMouse(0);
     script().BeginTouch(1, {1, 1});
