@@ -1,9 +1,11 @@
 // Renders small scenes off-screen through EGL and checks pixels of the result.
 #include <cmath>
+#include <limits>
 #include <ostream>
 
 #include "RenderTestSupport.h"
 #include "platform/engine/Loop.h"
+#include "platform/io/Log.h"
 #include "platform/render/Light.h"
 #include "platform/render/ScreenCapture.h"
 #include "platform/render/Texture.h"
@@ -528,6 +530,21 @@ TEST_F(RenderPixels, CaptureAtMultiplierTwoHasTwiceTheSizeAndTheSamePicture) {
     EXPECT_EQ(file.height, 2 * kHeight);
     EXPECT_EQ(file.pixels, twice.pixels);
     std::remove(path.c_str());
+}
+
+TEST_F(RenderPixels, CaptureLargerThanTheDeviceAllowsIsRefusedAndTheScreenStays) {
+    REQUIRE_GL();
+    MakeCamera(Vector3(0, 0, -5), kClear);
+    RenderScreen();
+    // Multipliers past the largest frame, up to ones whose pixel size does not fit an int.
+    for (int multiplier : {100000, 1 << 20, std::numeric_limits<int>::max()}) {
+        SCOPED_TRACE(multiplier);
+        LogCapture log;
+        EXPECT_TRUE(ScreenCapture::CaptureScreenshotAsImage(multiplier).empty());
+        EXPECT_TRUE(log.Contains("exceeds the largest frame"));
+    }
+    EXPECT_EQ(ScreenCapture::ReadScreen().width, kWidth);
+    EXPECT_EQ(ScreenCapture::CaptureScreenshotAsImage(3).width, 3 * kWidth);
 }
 
 TEST_F(RenderPixels, NoCameraShowsTheDefaultBackground) {
