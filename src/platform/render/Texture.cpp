@@ -140,12 +140,14 @@ std::vector<Color> Texture2D::GetPixels() const { return GetPixels(0, 0, width_,
 
 std::vector<Color> Texture2D::GetPixels(int x, int y, int blockWidth, int blockHeight) const {
     std::vector<Color> out;
-    const int x0 = std::max(0, x), y0 = std::max(0, y);
-    const int x1 = std::min(width_, x + std::max(0, blockWidth)), y1 = std::min(height_, y + std::max(0, blockHeight));
+    // The far corner is formed wide so that a block reaching past the largest int is still clipped.
+    const int64_t x0 = std::max(0, x), y0 = std::max(0, y);
+    const int64_t x1 = std::min<int64_t>(width_, int64_t{x} + std::max(0, blockWidth));
+    const int64_t y1 = std::min<int64_t>(height_, int64_t{y} + std::max(0, blockHeight));
     if (x1 <= x0 || y1 <= y0) return out;
     out.reserve(static_cast<size_t>(x1 - x0) * (y1 - y0));
-    for (int row = y0; row < y1; ++row)
-        for (int col = x0; col < x1; ++col) out.push_back(pixels_[static_cast<size_t>(row) * width_ + col]);
+    for (int64_t row = y0; row < y1; ++row)
+        for (int64_t col = x0; col < x1; ++col) out.push_back(pixels_[static_cast<size_t>(row * width_ + col)]);
     return out;
 }
 

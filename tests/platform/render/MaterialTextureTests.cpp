@@ -2,6 +2,7 @@
 // None of these needs a graphics device.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <ostream>
 
 #include "RenderTestSupport.h"
@@ -195,6 +196,8 @@ std::shared_ptr<Texture2D> Coded(int w, int h, uint8_t tag) {
     return t;
 }
 
+constexpr int kMaxInt = std::numeric_limits<int>::max();
+
 struct CopyCase {
     const char* name;
     int srcX, srcY, w, h, dstX, dstY;
@@ -244,7 +247,9 @@ INSTANTIATE_TEST_SUITE_P(
         CopyCase{"entirelyOutside", 0, 0, 3, 3, 10, 0, 0, 0, 0, 0, 0, 0, 0},
         CopyCase{"sourceOutside", 8, 0, 3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0},
         CopyCase{"emptyBlock", 0, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        CopyCase{"negativeSize", 0, 0, -3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+        CopyCase{"negativeSize", 0, 0, -3, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        CopyCase{"blockLargerThanBoth", 0, 0, kMaxInt, kMaxInt, 0, 0, 32, 0, 0, 8, 4, 0, 0},
+        CopyCase{"hugeBlockFromNegativeCorners", -3, -1, kMaxInt, kMaxInt, -1, -2, 32, 2, 0, 10, 4, 0, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TextureBlockCopySameTexture, OverlappingBlocksCopyTheOriginalPixels) {
@@ -270,6 +275,20 @@ TEST(Texture2DPixels, BlocksAreClippedAndRowsRunFromTheBottom) {
     Image img = t.ToImage(3);
     EXPECT_EQ(img.At(2, 0)[0], 255);
     EXPECT_EQ(img.At(2, 1)[0], 0);
+}
+
+TEST(Texture2DPixels, BlockReadsAreClippedForAnySize) {
+    Texture2D t(3, 2, TextureFormat::RGBA32, false);
+    struct Case { int x, y, w, h; size_t expected; };
+    const Case cases[] = {
+        {0, 0, 3, 2, 6},          {1, 1, 5, 5, 2},        {-2, -1, 3, 2, 1},        {0, 0, 0, 2, 0},
+        {0, 0, -1, 2, 0},         {3, 0, 1, 1, 0},        {1, 0, kMaxInt, 1, 2},    {0, 1, kMaxInt, kMaxInt, 3},
+        {kMaxInt, 0, kMaxInt, 1, 0}, {-kMaxInt, 0, kMaxInt, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x << "," << c.y << " " << c.w << "x" << c.h);
+        EXPECT_EQ(t.GetPixels(c.x, c.y, c.w, c.h).size(), c.expected);
+    }
 }
 
 TEST(Texture2DPixels, PngRoundTripKeepsPixelsAndOrientation) {
