@@ -46,15 +46,16 @@ void Renderer::SetSharedMaterial(std::shared_ptr<Material> material) {
 const std::vector<std::shared_ptr<Material>>& Renderer::materials() {
     for (auto& m : materials_) {
         if (!m) continue;
-        if (std::find(instances_.begin(), instances_.end(), m.get()) != instances_.end()) continue;
+        if (std::any_of(instances_.begin(), instances_.end(), [&](const auto& w) { return w.lock() == m; })) continue;
         auto copy = std::make_shared<Material>(*m);
         copy->SetName(m->name() + " (Instance)");
         m = copy;
-        instances_.push_back(copy.get());
+        instances_.push_back(copy);
     }
     // Forget copies that were replaced since.
-    std::erase_if(instances_, [&](Material* p) {
-        return std::none_of(materials_.begin(), materials_.end(), [&](const auto& m) { return m.get() == p; });
+    std::erase_if(instances_, [&](const std::weak_ptr<Material>& w) {
+        const auto p = w.lock();
+        return !p || std::none_of(materials_.begin(), materials_.end(), [&](const auto& m) { return m == p; });
     });
     return materials_;
 }

@@ -70,7 +70,8 @@ public:
 private:
     friend struct RenderTypeAccess;
     std::vector<std::shared_ptr<Material>> materials_;
-    std::vector<Material*> instances_;  // copies made by materials()
+    // Copies made by materials(), held weakly: a freed copy's address may come back as a new shared material.
+    std::vector<std::weak_ptr<Material>> instances_;
     int visibleFrame_ = -2;
 };
 

@@ -172,6 +172,24 @@ TEST_F(RendererMaterials, InstancesAreMadeOnFirstAccessAndSharedMaterialsStaySha
     EXPECT_EQ(a->materials()[1], own[1]) << "the second slot kept its copy";
 }
 
+TEST_F(RendererMaterials, AMaterialSetAfterACopyWasDroppedIsCopiedEvenAtTheCopysOldAddress) {
+    auto placeholder = std::make_shared<Material>(Shader::Find("Tarnwell/Car Glass"));
+    MeshRenderer* r = MakeRenderer("R", rendertest::MakeQuad(0, 0, 1, 1), placeholder);
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        const Material* oldCopy = r->material().get();
+        // Dropping the copy frees it; a material made next is likely to get its memory.
+        r->SetSharedMaterial(placeholder);
+        auto next = std::make_shared<Material>(Shader::Find("Tarnwell/Car Paint"));
+        next->SetFloat("_Damage", 0.25f);
+        r->SetSharedMaterial(next);
+        auto own = r->material();
+        ASSERT_NE(own, next) << (next.get() == oldCopy ? "at the old copy's address" : "");
+        own->SetFloat("_Damage", 1.0f);
+        EXPECT_FLOAT_EQ(next->GetFloat("_Damage"), 0.25f) << "the shared material stays untouched";
+    }
+}
+
 TEST_F(RendererMaterials, MeshFilterMeshIsAnOwnCopy) {
     auto quad = rendertest::MakeQuad(0, 0, 1, 1);
     MeshRenderer* r = MakeRenderer("A", quad, std::make_shared<Material>(Shader::Find("Standard")));
