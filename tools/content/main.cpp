@@ -7,8 +7,6 @@
 // per car (Placeholders/CarModels/Car<n>.json). The output depends only on the recipes: every random draw comes
 // from a generator seeded by the recipe's seed and the item's position. Files are replaced atomically and only
 // when their content changes.
-#include <nlohmann/json.hpp>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -21,69 +19,13 @@
 
 #include <unistd.h>
 
-using nlohmann::json;
-using ordered = nlohmann::ordered_json;
-namespace fs = std::filesystem;
+#include "common/ContentCommon.h"
+
+using namespace content;
 
 namespace {
 
-// SplitMix64: small, portable and the same everywhere.
-class Rng {
-public:
-    explicit Rng(std::uint64_t seed) : s_(seed) {}
-    std::uint64_t Next() {
-        std::uint64_t z = (s_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    double Unit() { return static_cast<double>(Next() >> 11) * (1.0 / 9007199254740992.0); }  // [0, 1)
-    double Range(double a, double b) { return a + (b - a) * Unit(); }
-    int Int(int a, int bInclusive) { return a + static_cast<int>(Next() % static_cast<std::uint64_t>(bInclusive - a + 1)); }
-    template <class T>
-    const T& Pick(const std::vector<T>& v) { return v[static_cast<std::size_t>(Next() % v.size())]; }
-
-private:
-    std::uint64_t s_;
-};
-
-// Rounded to a few decimals so the documents stay readable and identical across platforms.
-double R(double v, int decimals = 3) {
-    double m = std::pow(10.0, decimals);
-    return std::round(v * m) / m;
-}
 int RoundTo(double v, int step) { return static_cast<int>(std::lround(v / step)) * step; }
-
-json ReadJson(const fs::path& p) {
-    std::ifstream in(p);
-    if (!in) throw std::runtime_error("cannot read " + p.string());
-    return json::parse(in);
-}
-
-int g_written = 0;
-void WriteIfChanged(const fs::path& p, const ordered& doc) {
-    std::string text = doc.dump(1, '\t') + "\n";
-    {
-        std::ifstream in(p, std::ios::binary);
-        if (in) {
-            std::stringstream ss;
-            ss << in.rdbuf();
-            if (ss.str() == text) return;
-        }
-    }
-    fs::create_directories(p.parent_path());
-    // A temporary name of its own per process: two builds may run the tool at the same time.
-    fs::path tmp = p;
-    tmp += ".tmp" + std::to_string(static_cast<long>(getpid()));
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        out << text;
-        out.flush();
-        if (!out) throw std::runtime_error("cannot write " + tmp.string());
-    }
-    fs::rename(tmp, p);
-    ++g_written;
-}
 
 // Vectors and colours in the engine's data form: [x, y, z] and [r, g, b, a].
 ordered Vec3(double x, double y, double z) { return ordered::array({R(x), R(y), R(z)}); }
@@ -451,6 +393,6 @@ int main(int argc, char** argv) {
         std::cerr << "wrk_content: " << e.what() << "\n";
         return 1;
     }
-    std::cout << "wrk_content: " << g_written << " files written\n";
+    std::cout << "wrk_content: " << WrittenCount() << " files written\n";
     return 0;
 }
