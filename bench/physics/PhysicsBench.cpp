@@ -1,10 +1,12 @@
-// Cost of one physics step (wheels and the rigid-body world) with eight cars driving on a 20,000-triangle arena.
+// Cost of one physics step (wheels, the rigid-body world, contacts) with 8 and 32 cars driving on a
+// 20,000-triangle arena, with the time of each phase of the step.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <ctime>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "platform/engine/Engine.h"
@@ -15,8 +17,14 @@ using namespace engine;
 
 namespace {
 
-double g_microsPerStep = 0.0;  // thread CPU time
-double g_wallPerStep = 0.0;
+struct Result {
+    int cars = 0;
+    double cpuMicros = 0.0;   // thread CPU time a step
+    double wallMicros = 0.0;
+    PhysicsStepTimes phases;  // accumulated over the measured steps
+    int grounded = 0;
+};
+std::vector<Result> g_results;
 
 double ThreadSeconds() {
     timespec ts{};
@@ -24,25 +32,19 @@ double ThreadSeconds() {
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
-void BM_PhysicsStepEightCars(benchmark::State& state) {
+void BM_PhysicsStep(benchmark::State& state) {
+    const int count = int(state.range(0));
     RuntimeOptions o;
     o.loadBuildSettings = false;
     Runtime::Init(o);
     Time::SetFixedDeltaTime(0.02f);
     Physics::Install();
-    GameObject* arena = GameObject::Create("Arena");
-    auto* mesh = arena->AddComponent<MeshCollider>();
-    mesh->SetSharedMesh(wrk_test::MakeArenaMesh(100, 300.0f, 0.3f));  // 100 x 100 cells, 2 triangles each
-    std::vector<wrk_test::CarRig> cars;
-    for (int i = 0; i < 8; ++i) {
-        float a = float(i) * 0.785398f;
-        Vector3 at(std::cos(a) * 60.0f, 1.0f, std::sin(a) * 60.0f);  // circles of about 19 m do not meet
-        cars.push_back(wrk_test::MakeCar(at, Quaternion::Euler(0.0f, float(i) * 45.0f, 0.0f)));
-    }
+    std::vector<wrk_test::CarRig> cars = wrk_test::MakeArenaScene(count);
     for (int i = 0; i < 50; ++i) Physics::Simulate(0.02f);
-    for (auto& c : cars) c.Drive(400.0f, 0.0f, 0.0f, 8.0f);
+    wrk_test::DriveArenaCars(cars);
     for (int i = 0; i < 100; ++i) Physics::Simulate(0.02f);
 
+    Physics::ResetStepTimes();
     std::int64_t steps = 0;
     auto t0 = std::chrono::steady_clock::now();
     double c0 = ThreadSeconds();
@@ -52,16 +54,19 @@ void BM_PhysicsStepEightCars(benchmark::State& state) {
     }
     double c1 = ThreadSeconds();
     auto t1 = std::chrono::steady_clock::now();
-    g_wallPerStep = std::chrono::duration<double, std::micro>(t1 - t0).count() / double(steps ? steps : 1);
-    g_microsPerStep = (c1 - c0) * 1e6 / double(steps ? steps : 1);
-    state.counters["us_per_step"] = g_microsPerStep;
-    int grounded = 0;
+    Result r;
+    r.cars = count;
+    r.wallMicros = std::chrono::duration<double, std::micro>(t1 - t0).count() / double(steps ? steps : 1);
+    r.cpuMicros = (c1 - c0) * 1e6 / double(steps ? steps : 1);
+    r.phases = Physics::stepTimes();
     for (auto& c : cars)
-        for (auto* w : c.wheels) grounded += w->isGrounded() ? 1 : 0;
-    state.counters["grounded_wheels"] = grounded;
+        for (auto* w : c.wheels) r.grounded += w->isGrounded() ? 1 : 0;
+    state.counters["us_per_step"] = r.cpuMicros;
+    state.counters["grounded_wheels"] = r.grounded;
+    g_results.push_back(r);
     Runtime::Shutdown();
 }
-BENCHMARK(BM_PhysicsStepEightCars)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_PhysicsStep)->Arg(8)->Arg(32)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 }  // namespace
 
@@ -69,7 +74,17 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("physics step, 8 cars on a 20000-triangle arena: %.1f us CPU (%.1f us wall)\n", g_microsPerStep,
-                g_wallPerStep);
+    for (const Result& r : g_results) {
+        const PhysicsStepTimes& p = r.phases;
+        double n = double(p.steps ? p.steps : 1);
+        auto us = [n](double s) { return s * 1e6 / n; };
+        std::printf("physics step, %d cars on a 20000-triangle arena: %.1f us CPU (%.1f us wall), %d of %d wheels "
+                    "grounded\n",
+                    r.cars, r.cpuMicros, r.wallMicros, r.grounded, 4 * r.cars);
+        std::printf("  phases (us a step): sync %.1f, wheel casts %.1f, tyre solve %.1f, bullet step %.1f "
+                    "(%.2f sub-steps), write-back %.1f, contacts %.1f\n",
+                    us(p.sync), us(p.wheelCasts), us(p.tyreSolve), us(p.bulletStep), double(p.subSteps) / n,
+                    us(p.writeBack), us(p.contacts));
+    }
     return 0;
 }

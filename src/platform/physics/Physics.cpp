@@ -33,6 +33,9 @@ std::int32_t Physics::GetLayerCollisionMask(int layer) {
     return World::Get().CollisionMask(layer);
 }
 
+PhysicsStepTimes Physics::stepTimes() { return World::Get().stepTimes(); }
+void Physics::ResetStepTimes() { World::Get().ResetStepTimes(); }
+
 bool Physics::queriesHitTriggers() { return World::Get().queriesHitTriggers; }
 void Physics::SetQueriesHitTriggers(bool on) { World::Get().queriesHitTriggers = on; }
 

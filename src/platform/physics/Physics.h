@@ -42,6 +42,20 @@ struct RaycastHit {
     Transform* transform() const;
 };
 
+// Time spent in each phase of the physics steps since the last Physics::ResetStepTimes (seconds), for
+// benchmarks and profiling. subSteps counts the rigid-body steps (more than steps when fast pairs closed in).
+struct PhysicsStepTimes {
+    double sync = 0.0;        // structural changes and moved transforms taken in
+    double wheelCasts = 0.0;  // the wheels' ground casts
+    double tyreSolve = 0.0;   // suspension and tyre forces
+    double bulletStep = 0.0;  // the rigid-body step with its sub-steps
+    double writeBack = 0.0;   // sweeps, poses and wheel states written back, broken joints
+    double contacts = 0.0;    // touching pairs compared with the last step's
+    std::int64_t steps = 0;
+    std::int64_t subSteps = 0;
+    double total() const { return sync + wheelCasts + tyreSolve + bulletStep + writeBack + contacts; }
+};
+
 class Physics {
 public:
     static constexpr float Infinity = std::numeric_limits<float>::infinity();
@@ -86,6 +100,9 @@ public:
     // Runs one physics step of dt now, outside the loop (what the loop's fixed step calls: wheels, world,
     // then the callbacks). For tools and benchmarks.
     static void Simulate(float dt);
+
+    static PhysicsStepTimes stepTimes();
+    static void ResetStepTimes();
 };
 
 }  // namespace engine

@@ -121,4 +121,25 @@ inline std::shared_ptr<const engine::PhysicsMeshData> MakeArenaMesh(int cells, f
     return PhysicsMeshData::Make(std::move(pos), std::move(idx));
 }
 
+// The benchmark arena: a 300 m square of 100 x 100 cells with 0.3 m bumps (20,000 triangles) and `count` cars
+// on a circle of 60 m, each driving its own circle of about 19 m once `Drive` is given (see DriveArenaCars).
+inline std::vector<CarRig> MakeArenaScene(int count) {
+    using namespace engine;
+    GameObject* arena = GameObject::Create("Arena");
+    arena->AddComponent<MeshCollider>()->SetSharedMesh(MakeArenaMesh(100, 300.0f, 0.3f));
+    std::vector<CarRig> cars;
+    for (int i = 0; i < count; ++i) {
+        // Rings of eight cars 25 m apart; the circles they drive do not meet.
+        float a = float(i % 8) * 0.785398f + float(i / 8) * 0.3927f;
+        float ring = 60.0f + 25.0f * float(i / 8);
+        Vector3 at(std::cos(a) * ring, 1.0f, std::sin(a) * ring);
+        cars.push_back(MakeCar(at, Quaternion::Euler(0.0f, a * 57.29578f, 0.0f)));
+    }
+    return cars;
+}
+
+inline void DriveArenaCars(const std::vector<CarRig>& cars) {
+    for (const CarRig& c : cars) c.Drive(400.0f, 0.0f, 0.0f, 8.0f);
+}
+
 }  // namespace wrk_test

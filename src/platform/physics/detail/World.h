@@ -1,10 +1,21 @@
 #pragma once
-// The physics world behind the components: one Bullet discrete dynamics world, the bookkeeping of bodies,
-// colliders, wheels and joints, the transform sync, the contact tracking and the queries. Internal to the
-// physics layer.
+// The physics world behind the components: one Bullet discrete dynamics world and the bookkeeping of bodies,
+// colliders, wheels and joints. `Step` is the list of phases of one physics step; each concern lives in a file
+// of its own:
+//   World.cpp            lifetime, registration, the step's phases and their timers
+//   Structure.cpp        bodies and colliders: the structure rebuild, the transform sync, the pose write-back
+//   CollisionFilter.cpp  the layer matrix, the broadphase pair filter, the contact materials
+//   Joints.cpp           hinge and configurable joints
+//   WheelStep.cpp        the wheels as phases over a scratch array: cast all, solve all, write back
+//   RayShapes.cpp        exact ray tests against boxes, spheres and capsules
+//   Continuous.cpp       fast bodies: sub-steps for closing pairs, the sweep of the continuous modes
+//   Contacts.cpp         touching pairs through the ContactTracker into contact and trigger callbacks
+//   Queries.cpp          ray and sphere casts, collider geometry
+// Internal to the physics layer.
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -13,75 +24,51 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
 #include "platform/physics/Physics.h"
+#include "platform/physics/detail/ContactTracker.h"
+#include "platform/physics/detail/State.h"
 
 namespace engine::physics_detail {
 
-enum class ActorKind : std::uint8_t { Body, Static, Trigger };
-
-// The user pointer of every Bullet collision object of the world.
-struct Actor {
-    ActorKind kind = ActorKind::Static;
-    Rigidbody* body = nullptr;      // Body: the owner; Trigger: the body it moves with (or nullptr)
-    Collider* collider = nullptr;   // Static / Trigger: the owner
-    int layer = 0;
+// One contact point of this step between two colliders (Contacts.cpp).
+struct TouchEntry {
+    std::uint64_t key;
+    btPersistentManifold* manifold;
+    int point;
+    Collider* c0;  // collider on the manifold's body 0
+    Collider* c1;
 };
 
-enum class ColliderRole : std::uint8_t { None, Child, Static, Trigger };
-
-struct ColliderState {
-    std::unique_ptr<btCollisionShape> shape;
-    Vector3 shapeScale = Vector3::one();
-    bool shapeDirty = true;
-    ColliderRole role = ColliderRole::None;
-    Rigidbody* owner = nullptr;  // Child: the compound's body; Trigger: the body it moves with
-    int childIndex = -1;
-    btTransform childTransform = btTransform::getIdentity();  // Child: in the body's frame
-    std::unique_ptr<btCollisionObject> object;  // Static / Trigger
-    Actor actor;
-    std::uint32_t seenVersion = 0;
-    bool registered = false;
+// What the phases of the wheel step hand each other for one wheel (WheelStep.cpp).
+struct WheelScratch {
+    enum class Mode : std::uint8_t { Off, Asleep, Live };
+    WheelCollider* w = nullptr;
+    btRigidBody* body = nullptr;
+    Mode mode = Mode::Off;
+    bool kinematic = false;
+    int grounded = 0;  // grounded wheels of the same body
+    // Cast.
+    btVector3 attach, up, fwd, right;
+    bool hit = false;
+    float distance = 0.0f;
+    btVector3 normal;
+    Collider* collider = nullptr;
+    const btCollisionObject* object = nullptr;
+    // Solve.
+    float extension = 0.0f;
+    float load = 0.0f;
+    btVector3 point, forward, side;
+    float omega = 0.0f;
+    float forceLong = 0.0f, forceLat = 0.0f;
+    float forwardSlip = 0.0f, sidewaysSlip = 0.0f;
+    float stickLong = 0.0f, stickLat = 0.0f;
 };
-
-struct BodyState {
-    std::unique_ptr<btRigidBody> rb;
-    std::unique_ptr<btCompoundShape> compound;
-    std::vector<Collider*> children;
-    btVector3 com{0, 0, 0};   // centre of mass in the body frame (object pose without scale)
-    Actor actor;
-    std::uint32_t seenVersion = 0;
-    bool registered = false;
-    bool inWorld = false;
-    bool compoundDirty = true;
-    // Velocities and centre of mass before the current step (for contact relative velocities).
-    btVector3 preLin{0, 0, 0}, preAng{0, 0, 0}, preCom{0, 0, 0};
-    bool hasPre = false;
-    int wheelCount = 0;
-};
-
-struct JointState {
-    std::unique_ptr<btTypedConstraint> constraint;
-    Rigidbody* a = nullptr;
-    Rigidbody* b = nullptr;
-    bool dirty = true;
-    bool registered = false;
-    // Hinge: angle reading.
-    btQuaternion relRest = btQuaternion::getIdentity();
-    btVector3 axisA{1, 0, 0};
-};
-
-inline btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
-inline Vector3 FromBt(const btVector3& v) { return Vector3(float(v.x()), float(v.y()), float(v.z())); }
-inline btQuaternion ToBt(const Quaternion& q) { return btQuaternion(q.x, q.y, q.z, q.w); }
-inline Quaternion FromBt(const btQuaternion& q) {
-    return Quaternion(float(q.x()), float(q.y()), float(q.z()), float(q.w()));
-}
-
-struct TouchEntry;
 
 class World final : public PhysicsHooks {
 public:
     static World& Get();
     static bool exists();
+    // The world, or nullptr before the first physics component (for Bullet's global callbacks).
+    static World* instance();
 
     // PhysicsHooks
     void Step(float dt) override;
@@ -148,30 +135,46 @@ public:
 
     btDiscreteDynamicsWorld& dynamics() { return *world_; }
 
+    // Time spent in each phase since the last reset.
+    const PhysicsStepTimes& stepTimes() const { return times_; }
+    void ResetStepTimes() { times_ = {}; }
+
 private:
     World();
     ~World() override;
 
+    // Structure.cpp
     void RebuildStructure();
     void DetachCollider(Collider& c);
     void AttachCollider(Collider& c, ColliderRole role, Rigidbody* owner);
     void RebuildCompound(Rigidbody& rb);
     void AddBody(Rigidbody& rb);
     void RemoveBody(Rigidbody& rb);
+    Rigidbody* FindBody(const Component& c) const;
+    btTransform BodyFrame(const Rigidbody& rb) const;
+    void SyncTransforms();
+    void RecordVelocities();
+    void WriteBack();
+    // CollisionFilter.cpp
+    void WakeTouching(btCollisionObject* obj);
+    void RefreshProxy(btCollisionObject* obj);
+    // Joints.cpp
     void BuildJoint(Joint& j);
     void RemoveJoint(Joint& j);
     void RemoveJointsOf(Rigidbody& rb);
-    Rigidbody* FindBody(const Collider& c) const;
-    Rigidbody* FindBody(const WheelCollider& w) const;
-    void SyncTransforms();
-    void WriteBack();
-    void StepWheels(float dt);
+    void RemoveBrokenJoints();
+    // WheelStep.cpp
+    void SortWheels();
+    void CastWheels();
+    void SolveWheels(float dt);
+    void WriteWheels(float dt);
+    // Continuous.cpp
+    int SubStepsFor(float dt) const;
     void SweepFastBodies();
+    // Contacts.cpp
     void GatherContacts();
-    void WakeTouching(btCollisionObject* obj);
-    btTransform BodyFrame(const Rigidbody& rb) const;
+    void AddContactEvents(std::size_t first, std::size_t end);
     GameObject* ReceiverOf(const Collider& c) const;
-    void RefreshProxy(btCollisionObject* obj);
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -190,14 +193,17 @@ private:
     Vector3 gravity_{0.0f, -9.81f, 0.0f};
     float lastDt_ = 0.02f;
 
-    // Contacts: collider pairs touching after the last step (sorted keys) and the callbacks to deliver.
-    struct PairRecord {
-        std::uint64_t key;
-        Ref<Collider> a, b;
-        bool trigger;
+    // Contacts: collider pairs touching after the last step and the callbacks to deliver.
+    struct PairPayload {
+        Collider* rawA = nullptr;  // this step's colliders (valid during the step only)
+        Collider* rawB = nullptr;
+        Ref<Collider> a, b;  // filled when the pair begins to touch
     };
-    std::vector<PairRecord> pairs_, pairsNext_;
+    using Tracker = ContactTracker<PairPayload>;
+    Tracker contacts_;
+    std::vector<Tracker::Pair> touchingNow_;
     std::vector<TouchEntry> scratchTouches_;
+    std::vector<std::size_t> groupStart_;
     struct ContactEvent {
         Ref<GameObject> receiver;
         Collision collision;
@@ -211,8 +217,10 @@ private:
     std::vector<TriggerEvent> triggerEvents_;
     std::vector<std::pair<Joint*, Ref<Joint>>> brokenJoints_;
 
-    struct WheelScratch;
+    // Wheels: one scratch entry a wheel in the order of wheels_, filled by the phases of the wheel step.
     std::vector<WheelScratch> wheelScratch_;
+
+    PhysicsStepTimes times_;
 };
 
 }  // namespace engine::physics_detail
