@@ -323,3 +323,66 @@ TEST_F(WheelTest, BrakedCarComesToRestAndHoldsOnASlope) {
 }
 
 }  // namespace
+
+namespace {
+
+class WheelGroundTest : public WheelTest {};
+
+// A parked car far from the centre of a very large box floor: the cast finds the face every step, the car
+// does not creep, and it falls asleep.
+TEST_F(WheelGroundTest, ACarAtRestFarOffCentreOnAHugeBoxStaysGroundedAndStill) {
+    MakeFloor(0.0f, 20000.0f);
+    CarRig car = MakeCar(Vector3(525.0f, 0.6f, -310.0f));
+    Seconds(3.0f);
+    Vector3 start = car.root->transform()->position();
+    int ungrounded = 0;
+    float maxLoad = 0.0f;
+    for (int i = 0; i < int(60.0f / 0.02f); ++i) {
+        Steps(1);
+        for (WheelCollider* w : car.wheels) {
+            WheelHit h;
+            if (!w->GetGroundHit(h)) ++ungrounded;
+            else maxLoad = std::fmax(maxLoad, h.force);
+        }
+    }
+    EXPECT_EQ(ungrounded, 0);
+    EXPECT_LT(Vector3::Distance(start, car.root->transform()->position()), 0.001f);
+    EXPECT_LT(maxLoad, 1500.0f * 9.81f * 0.5f);  // no load spikes: a quarter of the weight, give or take
+    EXPECT_TRUE(car.body->IsSleeping());
+}
+
+// The cast meets spheres and capsules on their surface (a kinematic probe pushes nothing).
+TEST_F(WheelGroundTest, CastMeetsSpheresAndCapsulesOnTheirSurface) {
+    GameObject* ball = GameObject::Create("Ball");
+    ball->transform()->SetPosition(Vector3(0.0f, -50.0f, 0.0f));
+    ball->AddComponent<SphereCollider>()->SetRadius(50.0f);
+    GameObject* pipe = GameObject::Create("Pipe");
+    pipe->transform()->SetPosition(Vector3(300.0f, -2.0f, 0.0f));
+    auto* capsule = pipe->AddComponent<CapsuleCollider>();
+    capsule->SetRadius(2.0f);
+    capsule->SetHeight(40.0f);
+    capsule->SetDirection(2);
+    struct Spot {
+        Vector3 at;
+        float surfaceY;  // where the ground is below the attach point
+    };
+    const float dx = 3.0f;
+    const Spot probes[] = {
+        {{0.0f, 0.0f, 0.0f}, 0.0f},
+        {{dx, 0.0f, 0.0f}, std::sqrt(50.0f * 50.0f - dx * dx) - 50.0f},
+        {{300.0f, 0.0f, 5.0f}, 0.0f},
+        {{301.0f, 0.0f, -17.0f}, std::sqrt(3.0f) - 2.0f},
+        {{300.0f, 0.0f, 19.5f}, std::sqrt(4.0f - 2.25f) - 2.0f},  // on the end cap
+    };
+    std::vector<WheelCollider*> wheels;
+    for (const Spot& p : probes) wheels.push_back(Probe(p.at + Vector3(0.0f, p.surfaceY + 0.45f, 0.0f)));
+    Steps(2);
+    for (std::size_t i = 0; i < wheels.size(); ++i) {
+        SCOPED_TRACE(i);
+        WheelHit h;
+        ASSERT_TRUE(wheels[i]->GetGroundHit(h));
+        EXPECT_NEAR(h.point.y, probes[i].surfaceY, 1e-4f);
+    }
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/physics/detail/RayShapes.h"
 #include "platform/physics/detail/TyreModel.h"
 #include "platform/physics/detail/World.h"
 
@@ -13,12 +14,52 @@ namespace engine::physics_detail {
 
 namespace {
 
+// The wheel's cast: boxes, spheres and capsules (also as the children of a body's compound) are tested exactly
+// while the broadphase offers them, and left out of Bullet's own test; triangle meshes and convex hulls take
+// Bullet's path.
 struct WheelRayCallback final : btCollisionWorld::RayResultCallback {
     const World* world = nullptr;
     const Rigidbody* ownBody = nullptr;
     std::int32_t mask = -1;
+    btVector3 from, to;
     Collider* collider = nullptr;
     btVector3 normal;
+
+    bool Admits(const Collider* c) const {
+        return c && !c->isTrigger() && ((mask >> c->gameObject()->layer()) & 1);
+    }
+    void Offer(float fraction, const btCollisionObject* obj, Collider* c, const btVector3& n) {
+        if (collider && fraction >= m_closestHitFraction) return;
+        m_closestHitFraction = fraction;
+        m_collisionObject = obj;
+        collider = c;
+        normal = n;
+    }
+    // Tests the object exactly when all its shapes are primitives; false when Bullet has to.
+    bool TestExactly(const btCollisionObject* obj, const Actor& a) {
+        const btCollisionShape* shape = obj->getCollisionShape();
+        float fraction = 1.0f;
+        btVector3 n;
+        if (shape->isCompound()) {
+            const auto* compound = static_cast<const btCompoundShape*>(shape);
+            const int count = compound->getNumChildShapes();
+            for (int i = 0; i < count; ++i)
+                if (!IsPrimitive(*compound->getChildShape(i))) return false;
+            for (int i = 0; i < count; ++i) {
+                Collider* c = world->ColliderOf(a, i);
+                if (!Admits(c)) continue;
+                btTransform pose = obj->getWorldTransform() * compound->getChildTransform(i);
+                if (RayTestPrimitive(*compound->getChildShape(i), pose, from, to, fraction, n) == PrimitiveRay::Hit)
+                    Offer(fraction, obj, c, n);
+            }
+            return true;
+        }
+        if (!IsPrimitive(*shape)) return false;
+        Collider* c = world->ColliderOf(a, -1);
+        if (Admits(c) && RayTestPrimitive(*shape, obj->getWorldTransform(), from, to, fraction, n) == PrimitiveRay::Hit)
+            Offer(fraction, obj, c, n);
+        return true;
+    }
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
@@ -26,20 +67,17 @@ struct WheelRayCallback final : btCollisionWorld::RayResultCallback {
         if (!a || a->kind == ActorKind::Trigger) return false;
         if (ownBody && a->body == ownBody) return false;
         if (a->kind != ActorKind::Body && !((mask >> a->layer) & 1)) return false;
-        return true;
+        // Bullet asks this of each object the ray's broadphase walk meets; the callback is not const to its owner.
+        return !const_cast<WheelRayCallback*>(this)->TestExactly(obj, *a);
     }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const Actor* a = ActorOf(r.m_collisionObject);
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         Collider* c = world->ColliderOf(*a, child);
-        if (!c || c->isTrigger()) return m_closestHitFraction;
-        if (!((mask >> c->gameObject()->layer()) & 1)) return m_closestHitFraction;
-        if (r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-        m_closestHitFraction = r.m_hitFraction;
-        m_collisionObject = r.m_collisionObject;
-        collider = c;
-        normal = normalInWorldSpace ? r.m_hitNormalLocal
-                                    : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
+        if (!Admits(c) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        Offer(float(r.m_hitFraction), r.m_collisionObject, c,
+              normalInWorldSpace ? r.m_hitNormalLocal
+                                 : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
         return r.m_hitFraction;
     }
 };
@@ -124,6 +162,8 @@ void World::CastWheels() {
             cb.world = this;
             cb.ownBody = rb;
             cb.mask = CollisionMask(w.gameObject()->layer());
+            cb.from = s.attach;
+            cb.to = to;
             cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces |
                          btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
             world_->rayTest(s.attach, to, cb);

@@ -1,0 +1,80 @@
+// Cars meeting head-on at high closing speeds: they close more than a body's height in one step, and must still
+// meet along the line of impact instead of one climbing onto the other, whatever the step phase of the impact.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/physics/CarRig.h"
+#include "platform/physics/PhysicsFixture.h"
+
+namespace {
+
+using namespace engine;
+using wrk_test::CarRig;
+
+class CrashTest : public wrk_test::PhysicsTest {};
+
+struct Outcome {
+    float maxRise = 0.0f;     // highest climb of either body above its start
+    float maxTilt = 0.0f;     // largest angle of either body's up axis from vertical (degrees)
+    float passed = -1e9f;     // how far the cars' centres went past each other along the line (> 0: through)
+    float sideSpeed = 0.0f;   // largest sideways speed after the impact (m/s)
+    float forwardAfter = 0.0f;  // largest speed either car keeps towards the other 1 s after the impact
+};
+
+// Two reference cars on a flat floor, facing each other along z, each coasting at `kmh` towards the other. The
+// gap at the start is shifted by `phase` of one step's closing distance, so the impact falls at a different
+// point within a step.
+Outcome HeadOn(float kmh, float phase) {
+    wrk_test::MakeFloor(0.0f, 600.0f);
+    const float v = kmh / 3.6f;
+    const float gap = 20.0f + phase * 2.0f * v * 0.02f;
+    CarRig a = wrk_test::MakeCar(Vector3(0.0f, 0.6f, -gap * 0.5f - 2.1f), Quaternion::identity(), {}, "A");
+    CarRig b = wrk_test::MakeCar(Vector3(0.0f, 0.6f, gap * 0.5f + 2.1f), Quaternion::Euler(0.0f, 180.0f, 0.0f), {},
+                                 "B");
+    for (int i = 0; i < 75; ++i) Loop::Step(0.02f);  // settle on the springs
+    const float ya = a.root->transform()->position().y, yb = b.root->transform()->position().y;
+    a.body->SetVelocity(Vector3(0.0f, 0.0f, v));
+    b.body->SetVelocity(Vector3(0.0f, 0.0f, -v));
+    Outcome o;
+    int impactStep = -1;
+    for (int i = 0; i < 200; ++i) {
+        Loop::Step(0.02f);
+        Vector3 pa = a.root->transform()->position(), pb = b.root->transform()->position();
+        o.maxRise = std::fmax(o.maxRise, std::fmax(pa.y - ya, pb.y - yb));
+        for (const CarRig* c : {&a, &b}) {
+            float up = std::fmin(1.0f, std::fmax(-1.0f, c->root->transform()->up().y));
+            o.maxTilt = std::fmax(o.maxTilt, std::acos(up) * 57.29578f);
+        }
+        o.passed = std::fmax(o.passed, pa.z - pb.z);
+        if (impactStep < 0 && a.body->velocity().z < 0.8f * v) impactStep = i;
+        if (impactStep >= 0) {
+            o.sideSpeed = std::fmax(o.sideSpeed, std::fmax(std::fabs(a.body->velocity().x), std::fabs(b.body->velocity().x)));
+            if (i == impactStep + 50)
+                o.forwardAfter = std::fmax(a.body->velocity().z, -b.body->velocity().z);
+        }
+    }
+    EXPECT_GE(impactStep, 0) << "the cars never met";
+    Object::Destroy(a.root);
+    Object::Destroy(b.root);
+    for (GameObject* go : SceneManager::GetActiveScene().GetRootGameObjects()) Object::Destroy(go);
+    Loop::Step(0.02f);
+    return o;
+}
+
+TEST_F(CrashTest, HeadOnCarsMeetAlongTheLineOfImpactInEveryStepPhase) {
+    for (float kmh : {100.0f, 150.0f}) {
+        for (int k = 0; k < 12; ++k) {
+            SCOPED_TRACE(::testing::Message() << kmh << " + " << kmh << " km/h, phase " << k << "/12");
+            Outcome o = HeadOn(kmh, float(k) / 12.0f);
+            EXPECT_LT(o.maxRise, 1.0f);
+            EXPECT_LT(o.maxTilt, 30.0f);
+            EXPECT_LT(o.passed, -3.0f) << "the cars went into or through each other";
+            EXPECT_LT(o.sideSpeed, 0.15f * kmh / 3.6f);
+            // After the impact neither car still drives on towards the other: they stop or rebound.
+            EXPECT_LT(o.forwardAfter, 0.5f);
+        }
+    }
+}
+
+}  // namespace
