@@ -42,6 +42,27 @@ void BM_PerFrameHooks(benchmark::State& state) {
 }
 BENCHMARK(BM_PerFrameHooks)->Arg(10000)->Unit(benchmark::kMicrosecond);
 
+// Unloading a scene of N root objects (each with a behaviour), measured as the runtime's shutdown; the cost
+// must grow linearly with N.
+void BM_SceneUnload(benchmark::State& state) {
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine::RuntimeOptions options;
+        options.resourcesDir = std::filesystem::temp_directory_path().string();
+        options.loadBuildSettings = false;
+        engine::Runtime::Init(options);
+        for (int i = 0; i < n; ++i) engine::GameObject::Create("S")->AddComponent<Spinner>();
+        engine::Loop::Step(0.001f);
+        state.ResumeTiming();
+        engine::Runtime::Shutdown();
+    }
+    state.counters["ns_per_object"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate |
+                                                                      benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_SceneUnload)->Arg(10000)->Arg(80000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace
 
 int main(int argc, char** argv) {

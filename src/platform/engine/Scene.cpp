@@ -20,8 +20,11 @@ Scene::Scene(std::string name, int buildIndex)
     : name_(std::move(name)), buildIndex_(buildIndex), handle_(W().nextSceneHandle++) {}
 
 Scene::~Scene() {
-    // Normally empty here (UnloadScene frees every object with its hooks); what is left goes without hooks.
-    while (!roots_.empty()) Internal::DeleteSubtree(*roots_.back());
+    // Normally empty here (UnloadScene frees every object with its hooks); what is left goes without hooks. The
+    // roots leave the list first, so that deleting each one does not search it.
+    std::vector<GameObject*> roots;
+    roots.swap(roots_);
+    for (auto it = roots.rbegin(); it != roots.rend(); ++it) Internal::DeleteSubtree(**it);
     while (!objects_.empty()) objects_.pop_back();
 }
 
@@ -74,7 +77,10 @@ void Internal::UnloadScene(Scene& scene) {
     detail::FreeingScope freeing;
     scene.loaded_ = false;
     for (int round = 0; round < 16 && !scene.roots_.empty(); ++round) {
-        std::vector<GameObject*> roots = scene.roots_;
+        // The roots leave the scene's list at once (deleting each one would otherwise search the whole list);
+        // what the hooks create meanwhile collects in the list for the next round.
+        std::vector<GameObject*> roots;
+        roots.swap(scene.roots_);
         for (GameObject* go : roots)
             if (!go->destroyed()) MarkSubtree(*go);
         for (GameObject* go : roots) RunDestroyHooks(*go);
