@@ -1,0 +1,92 @@
+// Pictures of the generated tracks, rendered off-screen into the build folder (track_views/*.png) for a look by
+// eye: each track from high above and from its first start position. The checks only make sure the pictures
+// show the place (ground below the horizon, not just the sky colour). Skipped without off-screen OpenGL.
+#include <filesystem>
+
+#include "MatchFixture.h"
+#include "core/Tracks.h"
+#include "core/UtilityData.h"
+#include "match/Track.h"
+#include "match/TrackLoader.h"
+#include "platform/engine/GameObject.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Light.h"
+#include "platform/render/RenderSystem.h"
+#include "platform/render/Screen.h"
+#include "platform/render/ScreenCapture.h"
+
+using namespace engine;
+
+namespace {
+
+class TrackPicturesTest : public matchtest::MatchFixture {
+protected:
+    void SetUp() override {
+        MatchFixture::SetUp();
+        if (RenderSystem::Start(RenderMode::Offscreen) != RenderMode::Offscreen) {
+            RenderSystem::Stop();
+            GTEST_SKIP() << "no off-screen OpenGL";
+        }
+        Screen::SetResolution(960, 540, false);
+        std::filesystem::create_directories(out_);
+    }
+    void TearDown() override {
+        RenderSystem::Stop();
+        MatchFixture::TearDown();
+    }
+    // Renders one frame from the pose and returns the share of pixels that differ from the clear colour.
+    double Shoot(const std::string& file, const Vector3& at, const Vector3& lookAt) {
+        camera_->transform()->SetPosition(at);
+        camera_->transform()->LookAt(lookAt);
+        StepFrames(2);
+        Image img = ScreenCapture::ReadScreen();
+        img.SavePng((out_ / file).string());
+        const Color32 clear = camera_->backgroundColor;
+        long differ = 0;
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const uint8_t* p = img.At(x, y);
+                if (std::abs(p[0] - clear.r) + std::abs(p[1] - clear.g) + std::abs(p[2] - clear.b) > 12) ++differ;
+            }
+        return static_cast<double>(differ) / (static_cast<double>(img.width) * img.height);
+    }
+    void MakeCameraAndSun() {
+        auto* cam = GameObject::Create("Camera");
+        camera_ = cam->AddComponent<Camera>();
+        camera_->backgroundColor = Color(0.55f, 0.66f, 0.8f, 1);
+        camera_->farClipPlane = 2000;
+        auto* sun = GameObject::Create("Sun");
+        sun->transform()->SetEulerAngles(Vector3(50, 30, 0));
+        auto* light = sun->AddComponent<Light>();
+        light->shadows = LightShadows::Soft;
+    }
+    Camera* camera_ = nullptr;
+    std::filesystem::path out_ = std::filesystem::path(WRK_BUILD_DIR) / "track_views";
+};
+
+TEST_F(TrackPicturesTest, EveryTrackFromAboveAndFromTheStart) {
+    MakeCameraAndSun();
+    for (auto mode : {UtilityData::SceneMode::Demolition, UtilityData::SceneMode::Racing}) {
+        const bool race = mode == UtilityData::SceneMode::Racing;
+        const int count = Tracks::I()->TrackCount(race ? Tracks::ModeRace : Tracks::ModeDemolition);
+        for (int i = 0; i < count; ++i) {
+            UtilityData::sceneMode = mode;
+            auto* go = GameObject::Create("TrackLoader");
+            Track* track = go->AddComponent<TrackLoader>()->LoadTrack(i);
+            ASSERT_NE(track, nullptr);
+            const std::string name = std::string(race ? "race" : "demo") + std::to_string(i);
+            Transform* start = track->spawnpointContainer->sp[0].get();
+            const Vector3 s = start->position();
+            const double above = Shoot(name + "_above.png", race ? Vector3(0, 320, -180) : Vector3(0, 70, -60),
+                                       race ? Vector3(0, 0, 90) : Vector3(0, 0, 0));
+            const double view = Shoot(name + "_start.png", s - start->forward() * 7 + Vector3(0, 2.5f, 0),
+                                      s + start->forward() * 20);
+            EXPECT_GT(above, 0.5) << name;
+            EXPECT_GT(view, 0.3) << name;
+            Object::Destroy(go);
+            StepFrames(1);
+        }
+    }
+}
+
+}  // namespace
