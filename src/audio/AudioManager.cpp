@@ -1,5 +1,6 @@
 #include "audio/AudioManager.h"
 
+#include "core/AppEvents.h"
 #include "core/Save.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/TypeRegistry.h"
@@ -55,3 +56,12 @@ void AudioManager::OnCreate() {
 WRK_TYPE(AudioManager) {
     t.Field("curveMusic", &AudioManager::curveMusic).Field("curveSound", &AudioManager::curveSound);
 }
+
+// Sound effects are silent while a scene change runs behind the loading screen.
+namespace {
+[[maybe_unused]] const bool kAppEvents = [] {
+    AppEvents::sceneChangeStarted().Add([] { AudioManager::SetVolumeSound(0.0f); });
+    AppEvents::loadingScreenLeft().Add([] { AudioManager::SetVolumeSound(); });
+    return true;
+}();
+}  // namespace

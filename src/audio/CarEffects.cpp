@@ -1,5 +1,6 @@
 #include "audio/CarEffects.h"
 
+#include "core/AppEvents.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/io/Log.h"
@@ -37,3 +38,9 @@ WRK_TYPE(CarEffects) {
         .Field("gearShiftingClips", &CarEffects::gearShiftingClips)
         .Field("brakeClip", &CarEffects::brakeClip);
 }
+
+// The shared car effects load with the app root's other tuning assets.
+namespace {
+[[maybe_unused]] const bool kAppEvents =
+    (AppEvents::appRootInitialised().Add([] { CarEffects::InitializeFromDefault(); }), true);
+}  // namespace

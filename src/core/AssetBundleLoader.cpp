@@ -64,7 +64,7 @@ void AssetBundleLoader::Init() {
 }
 
 void AssetBundleLoader::Open(AssetBundleInfo& info) {
-    const std::string path = engine::Paths::Join(engine::Paths::StreamingAssetsPath(), info.bundleName);
+    const std::string path = engine::Paths::FindStreamingAsset(info.bundleName);
     std::string error;
     info.bundle = info.bundleName.empty() ? nullptr : AssetBundle::LoadFromFile(path, &error);
     if (!info.bundle) {

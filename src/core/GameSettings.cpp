@@ -2,7 +2,7 @@
 
 #include "core/Save.h"
 #include "core/Tracks.h"
-#include "core/Utility.h"
+#include "core/GameSession.h"
 #include "core/UtilityData.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/TypeRegistry.h"
@@ -35,7 +35,7 @@ void GameSettings::UpdateSpeedUnit() {
 }
 
 bool GameSettings::TrailerMode() const {
-    return trailerMode && Utility::IsSinglePlayer() && UtilityData::matchType == UtilityData::MatchType::Default;
+    return trailerMode && GameSession::IsSinglePlayer() && UtilityData::matchType == UtilityData::MatchType::Default;
 }
 
 int GameSettings::GetCarGroup(int carId) const {
@@ -134,37 +134,6 @@ std::shared_ptr<engine::Template> GameSettings::GetRandomTrailer(TrailerType typ
 }
 
 // ---- serialised form --------------------------------------------------------------------------------------------
-
-WRK_ENUM(GameSettings::BehaviorType) {
-    e.Value("Simulator", GameSettings::BehaviorType::Simulator).Value("Racing", GameSettings::BehaviorType::Racing)
-        .Value("SemiArcade", GameSettings::BehaviorType::SemiArcade).Value("Drift", GameSettings::BehaviorType::Drift)
-        .Value("Fun", GameSettings::BehaviorType::Fun).Value("Custom", GameSettings::BehaviorType::Custom);
-}
-WRK_ENUM(GameSettings::CarType) {
-    e.Value("SubCompact", GameSettings::CarType::SubCompact).Value("Compact", GameSettings::CarType::Compact)
-        .Value("Coupe", GameSettings::CarType::Coupe).Value("Heavy", GameSettings::CarType::Heavy)
-        .Value("Sport", GameSettings::CarType::Sport).Value("Race", GameSettings::CarType::Race)
-        .Value("Special", GameSettings::CarType::Special);
-}
-WRK_ENUM(GameSettings::EngineType) {
-    e.Value("Front", GameSettings::EngineType::Front).Value("Mid", GameSettings::EngineType::Mid)
-        .Value("Rear", GameSettings::EngineType::Rear);
-}
-WRK_ENUM(GameSettings::BaseRating) {
-    e.Value("C", GameSettings::BaseRating::C).Value("B", GameSettings::BaseRating::B)
-        .Value("A", GameSettings::BaseRating::A).Value("S", GameSettings::BaseRating::S);
-}
-WRK_ENUM(GameSettings::TrailerType) {
-    e.Value("Default", GameSettings::TrailerType::Default).Value("Truck", GameSettings::TrailerType::Truck);
-}
-WRK_ENUM(GameSettings::Reward) {
-    e.Value("Cash", GameSettings::Reward::Cash).Value("Token", GameSettings::Reward::Token)
-        .Value("Car", GameSettings::Reward::Car).Value("Course", GameSettings::Reward::Course)
-        .Value("Color", GameSettings::Reward::Color);
-}
-WRK_ENUM(GameSettings::UnitsSpeed) {
-    e.Value("KMH", GameSettings::UnitsSpeed::KMH).Value("MPH", GameSettings::UnitsSpeed::MPH);
-}
 
 WRK_TYPE_NAMED(GameSettings::RankReward, "GameSettings.RankReward") {
     t.Field("rank", &GameSettings::RankReward::rank).Field("reward", &GameSettings::RankReward::reward);

@@ -4,6 +4,7 @@
 //
 // Asset references (physics materials, sound clips, textures, templates) are kept as resource paths; the
 // readers load them by path (Resources::Load), and a physics material is identified by its path.
+#include "core/GameTypes.h"
 #include "platform/engine/Asset.h"
 #include "platform/math/Math.h"
 
@@ -17,14 +18,14 @@
 
 class GameSettings : public engine::DataAsset {
 public:
-    // ---- enumerations shared with the car data and the match code ---------------------------------------------
-    enum class BehaviorType { Simulator = 0, Racing = 1, SemiArcade = 2, Drift = 3, Fun = 4, Custom = 5 };
-    enum class CarType { SubCompact = 0, Compact = 1, Coupe = 2, Heavy = 3, Sport = 4, Race = 5, Special = 6 };
-    enum class EngineType { Front = 0, Mid = 1, Rear = 2 };
-    enum class BaseRating { C = 0, B = 1, A = 2, S = 3 };
-    enum class TrailerType { Default = 0, Truck = 1 };
-    enum class Reward { Cash = 0, Token = 1, Car = 2, Course = 3, Color = 4 };
-    enum class UnitsSpeed { KMH = 0, MPH = 1 };
+    // ---- enumerations shared with the car data and the match code (core/GameTypes.h) ---------------------------
+    using BehaviorType = GameTypes::BehaviorType;
+    using CarType = GameTypes::CarType;
+    using EngineType = GameTypes::EngineType;
+    using BaseRating = GameTypes::BaseRating;
+    using TrailerType = GameTypes::TrailerType;
+    using Reward = GameTypes::Reward;
+    using UnitsSpeed = GameTypes::UnitsSpeed;
 
     // ---- records ----------------------------------------------------------------------------------------------
     struct RankReward {
@@ -118,7 +119,7 @@ public:
     int GetRewardDemo(int place) const;
     // Base reward of a race for places 1..3 with the given number of laps (0 for any other place).
     int GetRewardRace(int place, int laps) const;
-    static int GetPlayerLevelNextLevelXP(int level) { return level * 100 + 100; }
+    static int GetPlayerLevelNextLevelXP(int level) { return GameTypes::PlayerLevelNextLevelXP(level); }
 
     // The ground type of a physics material (by its resource path); ground type 0 when the material is none or
     // not listed. With no ground types at all, a built-in default ground.

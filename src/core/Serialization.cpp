@@ -1,6 +1,6 @@
 #include "core/Serialization.h"
 
-#include "core/GameSettings.h"
+#include "core/GameTypes.h"
 #include "core/Save.h"
 #include "platform/io/Preferences.h"
 
@@ -89,7 +89,7 @@ int Serialization::GetPlayerLevel() { return Save::Read("PlayerLevel", 1); }
 int Serialization::GetPlayerLevelCurLvlXP() { return Save::Read("PlayerLevelCurLvlXP", 0); }
 
 float Serialization::GetPlayerLevelProgress() {
-    const int next = GameSettings::GetPlayerLevelNextLevelXP(GetPlayerLevel());
+    const int next = GameTypes::PlayerLevelNextLevelXP(GetPlayerLevel());
     if (next == 0) return 0.0f;  // a stored level of -1
     return static_cast<float>(GetPlayerLevelCurLvlXP()) / static_cast<float>(next);
 }

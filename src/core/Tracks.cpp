@@ -1,7 +1,6 @@
 #include "core/Tracks.h"
 
 #include "core/Save.h"
-#include "core/Utility.h"
 #include "platform/io/Log.h"
 #include "platform/math/Mathf.h"
 #include "platform/engine/Resources.h"
@@ -25,11 +24,16 @@ std::shared_ptr<Tracks>& Tracks::Instance() {
     return instance;
 }
 
+std::map<std::string, std::string>& Tracks::MapNames() {
+    static std::map<std::string, std::string> names;
+    return names;
+}
+
 std::string Tracks::TrackContainer::SceneNameFormatted() const { return GetMapName(sceneName); }
 
 void Tracks::FillMapNames() {
-    if (!Utility::mapNames.empty()) return;
-    Utility::mapNames = {
+    if (!MapNames().empty()) return;
+    MapNames() = {
         {"Salvage", "Salvage Yard"},
         {"Delmare", "Downtown Delmare"},
         {"NightDerbySpeedway", "Speedway"},
@@ -43,8 +47,8 @@ void Tracks::FillMapNames() {
 
 std::string Tracks::GetMapName(const std::string& sceneName) {
     FillMapNames();
-    auto it = Utility::mapNames.find(sceneName);
-    return it != Utility::mapNames.end() ? it->second : sceneName;
+    auto it = MapNames().find(sceneName);
+    return it != MapNames().end() ? it->second : sceneName;
 }
 
 Tracks* Tracks::I() {

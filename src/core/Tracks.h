@@ -2,11 +2,12 @@
 // Tracks: the demolition tracks, the race tracks and the free-drive maps with their scenes, pictures, minimap
 // data and unlock prices; the unlock rules of tracks, the length texts of races and the rewards that depend on a
 // race track's length. One instance, loaded from "ScriptableObjects/Tracks" on first use.
-#include "core/LoadableResource.h"
+#include "platform/engine/LoadableResource.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/Template.h"
 #include "platform/math/Math.h"
 
+#include <map>
 #include <functional>
 #include <memory>
 #include <string>
@@ -31,7 +32,7 @@ public:
     // The lazily loaded track model of a track ("Assets/Prefabs/Tracks_Demo/TrackDemo" or
     // "Assets/Prefabs/Tracks_Race/TrackRace" followed by the track's position in its list); Item() gives the
     // template, whose track component the track loader looks up.
-    struct TrackModel : LoadableResource<engine::Template> {
+    struct TrackModel : engine::LoadableResource<engine::Template> {
         std::string prefix;
         TrackModel() = default;
         explicit TrackModel(std::string p) : prefix(std::move(p)) {}
@@ -76,6 +77,8 @@ public:
     // itself when the table lacks it. The table is filled with the game's scenes on first use when empty.
     static std::string GetMapName(const std::string& sceneName);
     static void FillMapNames();
+    // Scene name -> display name (also reachable as Utility::mapNames).
+    static std::map<std::string, std::string>& MapNames();
 
     // ---- unlocks -----------------------------------------------------------------------------------------
     // The unlock key of a track: the mode digit, "_" and the track's name ("1_Harbour Loop").

@@ -1,7 +1,6 @@
 #include "core/Utility.h"
 
-#include "audio/AudioManager.h"
-#include "audio/CarEffects.h"
+#include "core/AppEvents.h"
 #include "core/CarSales.h"
 #include "core/Cars.h"
 #include "core/GameSettings.h"
@@ -9,9 +8,6 @@
 #include "core/Save.h"
 #include "core/Serialization.h"
 #include "core/Tracks.h"
-#include "match/GameManagerBase.h"
-#include "match/MobileControls.h"
-#include "online/MP_App.h"
 #include "platform/engine/Loop.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Time.h"
@@ -21,13 +17,11 @@
 #include "platform/ui/Widgets.h"
 #include "services/AdsManager.h"
 #include "vehicle/CarCustomization.h"
-#include "world/PlanarReflection.h"
 
 #include <climits>
 #include <cmath>
 #include <fmt/format.h>
 
-std::map<std::string, std::string> Utility::mapNames;
 bool Utility::quitting = false;
 
 namespace {
@@ -35,6 +29,13 @@ engine::Ref<Utility>& KnownRoot() {
     static engine::Ref<Utility> root;
     return root;
 }
+
+// The lower libraries (the game services) read the root's build settings through GameSession.
+[[maybe_unused]] const bool kAppRootQuery = (GameSession::InstallAppRoot([]() -> std::optional<GameSession::AppRootSettings> {
+    Utility* root = Utility::I();
+    if (!root) return std::nullopt;
+    return GameSession::AppRootSettings{root->testBuild, root->store};
+}), true);
 }  // namespace
 
 // ---- the app root --------------------------------------------------------------------------------------------
@@ -75,8 +76,8 @@ void Utility::Init() {
     CarCustomization::InitializeFromDefault();
     Cars::InitializeFromDefault();
     Tracks::InitializeFromDefault();
-    CarEffects::InitializeFromDefault();
     GameSettings::InitializeFromDefault();
+    AppEvents::appRootInitialised().Invoke();
     if (testBuild && GetCurrentMoney() < 5000000) AddMoney(5000000);
 }
 
@@ -143,9 +144,9 @@ void Utility::StartLoad(const std::string& scene, UtilityData::MatchType type, b
     }
 
     UtilityData::matchType = type;
-    UtilityData::playedMultiplayer = MP_App::IsMP();
+    UtilityData::playedMultiplayer = GameSession::IsMultiplayer();
     engine::Time::SetTimeScale(1.0f);
-    AudioManager::SetVolumeSound(0.0f);
+    AppEvents::sceneChangeStarted().Invoke();  // sound effects muted, any online session left
     SetLoadingScreen(true);
     ApplyGraphicsQuality();
     async = engine::SceneManager::LoadSceneAsync(scene);
@@ -157,7 +158,6 @@ void Utility::StartLoad(const std::string& scene, UtilityData::MatchType type, b
         LeaveLoadingScreen();
     }
     if (unloadResources) UnloadAssets();
-    if (MP_App::Instance()) MP_App::DisconnectAndDestroy();
 }
 
 void Utility::LoadMainMenu() { LoadLevel("MainMenu", UtilityData::MatchType::Default, false); }
@@ -180,7 +180,7 @@ int Utility::GetSceneIndex() { return engine::SceneManager::GetActiveScene().bui
 void Utility::LeaveLoadingScreen() {
     SetLoadingScreen(false);
     SetBarFill(0.0f);
-    AudioManager::SetVolumeSound();
+    AppEvents::loadingScreenLeft().Invoke();
 }
 
 void Utility::AbandonFailedLoad() {
@@ -225,7 +225,7 @@ std::string Utility::SceneLoadLogLine(const std::string& scene, int index) {
     if (index < 2) return {};
     if (UtilityData::sceneMode != UtilityData::SceneMode::FreeDrive) {
         const bool demolition = UtilityData::sceneMode == UtilityData::SceneMode::Demolition;
-        return fmt::format("OLWL: {}, {}{} T: {} C: {}", scene, MP_App::IsMP() ? "MP, " : "SP, ",
+        return fmt::format("OLWL: {}, {}{} T: {} C: {}", scene, GameSession::IsMultiplayer() ? "MP, " : "SP, ",
                            demolition ? "Demolition" : "Racing",
                            demolition ? UtilityData::demoTrack : UtilityData::raceTrack, PlayerData::SelectedCar());
     }
@@ -238,8 +238,8 @@ engine::Task Utility::HandOver() {
     co_await engine::WaitForSeconds{1.0f};
     artificialLoading = false;
     SetLoadingScreen(false);
-    AudioManager::SetVolumeSound();
-    if (GameManagerBase* gm = GameManagerBase::Instance()) gm->OnSceneLoaded();
+    AppEvents::loadingScreenLeft().Invoke();
+    AppEvents::sceneHandedOver().Invoke();
 }
 
 void Utility::SetLoadingScreen(bool shown) {
@@ -262,17 +262,11 @@ void Utility::SetBarFill(float fill) {
 
 // ---- online tests ----------------------------------------------------------------------------------------------
 
-bool Utility::IsSinglePlayer() { return !MP_App::IsMP(); }
+bool Utility::IsSinglePlayer() { return GameSession::IsSinglePlayer(); }
 
-bool Utility::IsMultiplayerHost() {
-    MP_App* app = MP_App::Instance();
-    return app && app->IsServer();
-}
+bool Utility::IsMultiplayerHost() { return GameSession::IsMultiplayerHost(); }
 
-bool Utility::IsSinglePlayerOrHost() {
-    MP_App* app = MP_App::Instance();
-    return !app || app->IsServer();
-}
+bool Utility::IsSinglePlayerOrHost() { return GameSession::IsSinglePlayerOrHost(); }
 
 // ---- money -----------------------------------------------------------------------------------------------------
 
@@ -313,7 +307,8 @@ void Utility::CoinsChanged() {
 void Utility::ApplyGraphicsQuality() {
     const int stored = Save::Read("Graphics", 1);
     const auto quality = static_cast<GraphicsQuality>(stored);
-    if (quality != graphicsQuality) {
+    const bool changed = quality != graphicsQuality;
+    if (changed) {
         graphicsQuality = quality;
         auto& display = DisplaySettings::Current();
         static const char* const kNames[] = {"Low", "Medium", "High", "UltraLow"};
@@ -331,11 +326,9 @@ void Utility::ApplyGraphicsQuality() {
             display.SetResolution(originalRes.width / 2, originalRes.height / 2, true);
         else
             display.SetResolution(originalRes.width, originalRes.height, true);
-        if (IsInMainMenu()) {
-            if (PlanarReflection* reflection = PlanarReflection::Find()) reflection->SetEnabled(!IsLowQuality(quality));
-        }
     }
-    MobileControls::RefreshControls();
+    // The garage reflection follows a changed level; the on-screen controls recompute their layout every time.
+    AppEvents::graphicsQualityApplied().Invoke(stored, changed);
 }
 
 // ---- general helpers ---------------------------------------------------------------------------------------------

@@ -2,8 +2,11 @@
 // Utility: the app root. One object, created once from the resource template "Utility" and kept across every
 // scene load. It owns the save store, the match hand-off record and the advert manager components, the loading
 // screen with its bar, the graphics quality and the money operations, and it makes every ordinary scene change
-// (LoadLevel) behind the loading screen.
+// (LoadLevel) behind the loading screen. It knows none of the game's subsystems: it tells them about scene
+// changes and the graphics quality through AppEvents, and asks about the online state through GameSession.
 #include "core/DisplaySettings.h"
+#include "core/GameSession.h"
+#include "core/Tracks.h"
 #include "core/UtilityData.h"
 #include "platform/engine/Coroutine.h"
 #include "platform/engine/Event.h"
@@ -24,7 +27,7 @@ namespace engine::ui { class Image; }
 
 class Utility : public engine::Behaviour {
 public:
-    enum class Store { MainStore = 0, SlideMe = 1, Amazon = 2, Other = 3 };
+    using Store = GameSession::Store;
     // The stored value may lie outside the named levels (a stored 7 stays 7); readers compare with the names.
     enum class GraphicsQuality : int { Low = 0, Medium = 1, High = 2, UltraLow = 3, None = 4 };
     struct UpdateNote {
@@ -51,7 +54,7 @@ public:
     std::shared_ptr<engine::SceneLoadOperation> async;
 
     // ---- statics ---------------------------------------------------------------------------------------------
-    static std::map<std::string, std::string> mapNames;  // scene name -> display name
+    static inline std::map<std::string, std::string>& mapNames = Tracks::MapNames();  // scene name -> display name
     static std::map<int, int>& carSales();               // car index -> sale price (the car-sale table)
     static bool IsCarOnSale(int carIndex);                // the table holds a price below the car's unlock cost
     static int GetCarPrice(int carIndex);                 // the sale price when on sale, else the unlock cost

@@ -1,7 +1,7 @@
 #include "core/UtilityUI.h"
 
 #include "core/Utility.h"
-#include "match/GameManagerBase.h"
+#include "core/AppEvents.h"
 #include "platform/engine/Loop.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/io/Log.h"
@@ -53,7 +53,7 @@ void UtilityUI::LinkMoreGames() {
 void UtilityUI::Quit() { engine::Loop::RequestQuit(); }
 
 void UtilityUI::PauseGame(bool paused) {
-    if (GameManagerBase* gm = GameManagerBase::Instance()) gm->PauseGame(paused);
+    AppEvents::pauseRequested().Invoke(paused);
 }
 
 void UtilityUI::OpenURL(const std::string& url) {

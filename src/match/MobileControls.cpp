@@ -1,5 +1,6 @@
 #include "match/MobileControls.h"
 
+#include "core/AppEvents.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/TypeRegistry.h"
 
@@ -10,3 +11,9 @@ void MobileControls::RefreshControls() {
 }
 
 WRK_TYPE(MobileControls) {}
+
+// The controls' layout depends on the graphics quality's resolution.
+namespace {
+[[maybe_unused]] const bool kAppEvents =
+    (AppEvents::graphicsQualityApplied().Add([](int, bool) { MobileControls::RefreshControls(); }), true);
+}  // namespace

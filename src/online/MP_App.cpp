@@ -1,5 +1,7 @@
 #include "online/MP_App.h"
 
+#include "core/AppEvents.h"
+#include "core/GameSession.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/TypeRegistry.h"
 
@@ -23,3 +25,18 @@ void MP_App::DisconnectAndDestroy() {
 }
 
 WRK_TYPE(MP_App) {}
+
+// The online state for the libraries below this one, and the session is left at every scene change.
+namespace {
+[[maybe_unused]] const bool kSession = [] {
+    GameSession::InstallOnline({[] { return MP_App::IsMP(); },
+                                [] {
+                                    MP_App* app = MP_App::Instance();
+                                    return app && app->IsServer();
+                                }});
+    AppEvents::sceneChangeStarted().Add([] {
+        if (MP_App::Instance()) MP_App::DisconnectAndDestroy();
+    });
+    return true;
+}();
+}  // namespace

@@ -1,6 +1,6 @@
 #include "services/AdsManager.h"
 
-#include "core/Utility.h"
+#include "core/GameSession.h"
 #include "core/UtilityData.h"
 #include "platform/engine/Scene.h"
 #include "platform/engine/Time.h"
@@ -9,7 +9,7 @@
 
 void AdsManager::Init() {
     if (setup) return;
-    Utility* root = Utility::I();
+    const auto root = GameSession::AppRoot();
     adTypes = (root && root->testBuild) ? None : (Interstitial | Rewarded);
     if (engine::Random::value() > 0.8f) {
         minSecondsBetweenInterstitials = 30.0f;
@@ -28,7 +28,7 @@ void AdsManager::OnLevelLoaded() {
     if (scene == "Logo") return;
     if (scene == "MainMenu") {
         if (!UtilityData::playedMultiplayer) return;
-    } else if (!Utility::IsSinglePlayer() || loadCount < sceneLoadsBeforeAd ||
+    } else if (!GameSession::IsSinglePlayer() || loadCount < sceneLoadsBeforeAd ||
                engine::Time::realtimeSinceStartup() - lastAd < minSecondsBetweenInterstitials) {
         loadCount += 1;
         return;

@@ -7,7 +7,7 @@
 // Every option index that comes from stored or outside data (the save file, a cloud save, another player's car
 // vector) is checked against its list before it indexes it; an index outside the list falls back to the
 // option's default (see docs/catalogues.md).
-#include "core/LoadableResource.h"
+#include "platform/engine/LoadableResource.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/Template.h"
 #include "platform/math/Math.h"
@@ -91,7 +91,7 @@ public:
 };
 // A decal of the first layer: a texture loaded on first use (Item()) from "Assets/Textures/Decals/" + index,
 // index being the option's list position (SetupLoads).
-class DecalOption : public LoadableResource<engine::Texture2D> {
+class DecalOption : public engine::LoadableResource<engine::Texture2D> {
 public:
     int unlockPrice = 0;
     std::string image;
@@ -103,7 +103,7 @@ public:
     std::string Path() const override;
 };
 // A rim: a template loaded on first use from "Assets/Prefabs/Wheels/Wheel" + index.
-class WheelOption : public LoadableResource<engine::Template> {
+class WheelOption : public engine::LoadableResource<engine::Template> {
 public:
     int unlockPrice = 0;
     std::string image;

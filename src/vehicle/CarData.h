@@ -5,7 +5,7 @@
 // The assets are data assets of the engine (JSON documents under assets/resources/, read through the type
 // registry; see docs/catalogues.md); references to other assets (textures, templates, sounds) are kept as
 // resource paths, as everywhere in the game's data.
-#include "core/GameSettings.h"
+#include "core/GameTypes.h"
 #include "platform/engine/Asset.h"
 #include "platform/math/Math.h"
 #include "vehicle/CarSettings.h"
@@ -67,10 +67,10 @@ public:
     int costUnlock = 0;
     int costNitro = 0;
     int ratingBase = 0;
-    GameSettings::CarType typeCar = GameSettings::CarType::SubCompact;
-    GameSettings::EngineType typeEngine = GameSettings::EngineType::Front;
-    GameSettings::BaseRating ratingDemo = GameSettings::BaseRating::C;
-    GameSettings::BaseRating ratingRace = GameSettings::BaseRating::C;
+    GameTypes::CarType typeCar = GameTypes::CarType::SubCompact;
+    GameTypes::EngineType typeEngine = GameTypes::EngineType::Front;
+    GameTypes::BaseRating ratingDemo = GameTypes::BaseRating::C;
+    GameTypes::BaseRating ratingRace = GameTypes::BaseRating::C;
     float tireWidthFront = 1.0f;
     float tireWidthRear = 1.0f;
     float brakeRotFront = 0.0f;

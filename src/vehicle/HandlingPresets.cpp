@@ -4,7 +4,7 @@
 
 namespace {
 
-using BT = GameSettings::BehaviorType;
+using BT = GameTypes::BehaviorType;
 
 engine::WheelFrictionCurve Curve(float es, float ev, float as, float av) {
     engine::WheelFrictionCurve c;
@@ -42,7 +42,7 @@ void SetCurve(engine::WheelFrictionCurve& target, const engine::WheelFrictionCur
 
 }  // namespace
 
-const HandlingPreset& HandlingPreset::For(GameSettings::BehaviorType t) {
+const HandlingPreset& HandlingPreset::For(GameTypes::BehaviorType t) {
     static const HandlingPreset simulator =
         Make(false, false, false, 0, 0, true, Curve(0.2f, 1, 0.8f, 0.75f), Curve(0.25f, 1, 0.5f, 0.75f), 0.1f, true);
     static const HandlingPreset racing =
@@ -69,7 +69,7 @@ void WheelHandling::PushPendingCurves() {
     curvesPending = false;
 }
 
-void ApplyHandlingPreset(CarHandling& car, GameSettings::BehaviorType t) {
+void ApplyHandlingPreset(CarHandling& car, GameTypes::BehaviorType t) {
     car.behaviour = t;
     const HandlingPreset& p = HandlingPreset::For(t);
     if (p.setsHelper) car.steeringHelper = p.steeringHelper;

@@ -1,10 +1,10 @@
 #pragma once
-// Handling presets (GameSettings::BehaviorType) applied to one car.
+// Handling presets (GameTypes::BehaviorType) applied to one car.
 //
 // The preset writes the vehicle controller's steering-helper fields and each wheel's friction curves and force
 // point. Until the controller and its wheels exist, those values live in the plain records below; the
 // controller keeps one CarHandling and copies it to and from itself and its wheels (docs/catalogues.md).
-#include "core/GameSettings.h"
+#include "core/GameTypes.h"
 #include "platform/physics/WheelFrictionCurve.h"
 
 #include <vector>
@@ -26,7 +26,7 @@ struct WheelHandling {
 };
 
 struct CarHandling {
-    GameSettings::BehaviorType behaviour = GameSettings::BehaviorType::Simulator;
+    GameTypes::BehaviorType behaviour = GameTypes::BehaviorType::Simulator;
     bool steeringHelper = true;
     float steerHelperLinearVelStrength = 0.1f;
     float steerHelperAngularVelStrength = 0.1f;
@@ -43,8 +43,8 @@ struct HandlingPreset {
     float forcePointMin = 0.0f, forcePointMax = 1.0f;
     bool pushAtOnce = false;
 
-    static const HandlingPreset& For(GameSettings::BehaviorType t);
+    static const HandlingPreset& For(GameTypes::BehaviorType t);
 };
 
 // car.behaviour = t, then the preset's controller and wheel values.
-void ApplyHandlingPreset(CarHandling& car, GameSettings::BehaviorType t);
+void ApplyHandlingPreset(CarHandling& car, GameTypes::BehaviorType t);

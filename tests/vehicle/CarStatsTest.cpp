@@ -1,4 +1,5 @@
 // Dressed-car formulas, the data records' constructors and the handling presets.
+#include "core/GameSettings.h"
 #include "vehicle/CatalogueTestSupport.h"
 
 #include "vehicle/CarCustomization.h"

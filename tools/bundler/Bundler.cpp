@@ -1,6 +1,8 @@
 // wrk_bundler: packs the asset bundles of the streaming-assets folder from recipes.
 //
-//   wrk_bundler <recipe.json> <output folder> [--root <folder that recipe paths are relative to>]
+//   wrk_bundler <recipe.json> <output folder> [--root <folder that recipe paths are relative to>]...
+// With several roots, a recipe path is looked up in each root in turn (the first that has the file wins), so a
+// generated file of the build folder and a hand-written one of the source tree are named the same way.
 //
 // A recipe names the bundle file and what goes into it:
 //   {
@@ -59,12 +61,24 @@ int Fail(const std::string& msg) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) return Fail("usage: wrk_bundler <recipe.json> <output folder> [--root <folder>]");
+    if (argc < 3) return Fail("usage: wrk_bundler <recipe.json> <output folder> [--root <folder>]...");
     fs::path recipePath = argv[1];
     fs::path outDir = argv[2];
-    fs::path root = fs::current_path();
-    for (int i = 3; i + 1 < argc; ++i)
-        if (std::string(argv[i]) == "--root") root = argv[++i];
+    std::vector<fs::path> roots;
+    for (int i = 3; i < argc; ++i) {
+        if (std::string(argv[i]) != "--root") return Fail(std::string("unknown argument ") + argv[i]);
+        if (i + 1 >= argc) return Fail("--root needs a folder");
+        roots.emplace_back(argv[++i]);
+    }
+    if (roots.empty()) roots.push_back(fs::current_path());
+    // The first root that holds the file; the first root when none does (the error then names that path).
+    auto resolve = [&roots](const std::string& rel) {
+        for (const fs::path& r : roots) {
+            std::error_code ec;
+            if (fs::is_regular_file(r / rel, ec)) return r / rel;
+        }
+        return roots.front() / rel;
+    };
 
     std::string text;
     if (!ReadText(recipePath, text)) return Fail("cannot read recipe " + recipePath.string());
@@ -82,7 +96,7 @@ int main(int argc, char** argv) {
         if (items.contains("countFrom")) {
             const json& from = items["countFrom"];
             std::string src;
-            if (ReadText(root / from.value("file", ""), src)) {
+            if (ReadText(resolve(from.value("file", "")), src)) {
                 json doc = json::parse(src, nullptr, false);
                 json::json_pointer ptr(from.value("pointer", ""));
                 if (!doc.is_discarded() && doc.contains(ptr) && doc[ptr].is_array())
@@ -90,7 +104,7 @@ int main(int argc, char** argv) {
             }
         }
         std::string tmpl;
-        if (!ReadText(root / items.value("template", ""), tmpl))
+        if (!ReadText(resolve(items.value("template", "")), tmpl))
             return Fail("cannot read item template " + items.value("template", ""));
         for (int n = 0; n < count; ++n) {
             std::string name = prefix + std::to_string(n) + suffix;
@@ -101,7 +115,7 @@ int main(int argc, char** argv) {
     if (recipe.contains("files")) {
         for (const json& f : recipe["files"]) {
             std::string bytes;
-            fs::path src = root / f.value("source", "");
+            fs::path src = resolve(f.value("source", ""));
             if (!ReadText(src, bytes)) return Fail("cannot read " + src.string());
             std::string ext = src.extension().string();
             entries.push_back({f.value("name", src.stem().string()) + ext, bytes});

@@ -265,7 +265,7 @@ void Runtime::Init(const RuntimeOptions& options) {
     w.fixedSerial = 0;
     w.endSerial = 0;
     w.updateSerial = 0;
-    Resources::SetRoot(options.resourcesDir.empty() ? Paths::ResourcesPath() : options.resourcesDir);
+    Resources::SetRoots(options.resourcesDir.empty() ? Paths::ResourcesSearchPath() : Paths::SplitList(options.resourcesDir));
     w.persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     if (options.loadBuildSettings) SceneManager::LoadBuildSettings();
     w.scenes.push_back(std::make_unique<Scene>(options.initialSceneName, -1));

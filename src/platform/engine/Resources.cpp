@@ -20,7 +20,7 @@ struct KindLoader {
     Resources::Loader loader;
 };
 struct Store {
-    std::string root;
+    std::vector<std::string> roots;
     std::unordered_map<std::string, std::shared_ptr<Asset>> cache;
     std::unordered_map<std::type_index, KindLoader> kinds;
     std::unordered_set<std::string> loading;  // paths being loaded (cycle guard)
@@ -48,15 +48,22 @@ std::string ParseError(const std::string& text) {
 }
 }  // namespace
 
-std::string Resources::root() {
+std::vector<std::string> Resources::roots() {
     auto& s = S();
-    if (s.root.empty()) s.root = Paths::ResourcesPath();
-    return s.root;
+    if (s.roots.empty()) s.roots = Paths::ResourcesSearchPath();
+    return s.roots;
 }
-void Resources::SetRoot(std::string folder) { S().root = std::move(folder); }
+std::string Resources::root() { return roots().front(); }
+void Resources::SetRoot(std::string folder) {
+    if (folder.empty())
+        S().roots.clear();
+    else
+        S().roots = {std::move(folder)};
+}
+void Resources::SetRoots(std::vector<std::string> folders) { S().roots = std::move(folders); }
 
 std::string Resources::FilePath(std::string_view path, std::string_view extension) {
-    return Paths::Join(root(), Normalise(path) + std::string(extension));
+    return Paths::FindIn(roots(), Normalise(path) + std::string(extension));
 }
 
 bool Resources::IsCached(std::string_view path) { return S().cache.count(Normalise(path)) != 0; }

@@ -1,6 +1,7 @@
 #pragma once
-// Resources: assets loaded by path from assets/resources/ (the path has no extension and is relative to that
-// folder, e.g. "ScriptableObjects/Cars"). Loaded assets are cached by path; a second Load returns the same
+// Resources: assets loaded by path from the resources folders (the path has no extension and is relative to those
+// folders, e.g. "ScriptableObjects/Cars"; each folder is searched in turn, generated resources before hand-written
+// ones). Loaded assets are cached by path; a second Load returns the same
 // object. Load returns nullptr with one error line when the asset is missing, malformed or of another type.
 //
 // JSON documents (<path>.json): a data asset when the document's "type" names a registered DataAsset type,
@@ -39,10 +40,14 @@ public:
     static void RegisterKind(std::vector<std::string> extensions, Loader loader) {
         RegisterKindFor(typeid(T), std::move(extensions), std::move(loader));
     }
-    // The folder resource paths are relative to (assets/resources unless set).
+    // The folders resource paths are relative to, in search order (Paths::ResourcesSearchPath() unless set), and
+    // the first of them.
+    static std::vector<std::string> roots();
     static std::string root();
+    // One folder, or several in search order; empty: back to Paths::ResourcesSearchPath().
     static void SetRoot(std::string folder);
-    // Full file path of a resource path with an extension.
+    static void SetRoots(std::vector<std::string> folders);
+    // Full file path of a resource path with an extension: in the first folder that has it, else in the first.
     static std::string FilePath(std::string_view path, std::string_view extension);
 
 private:

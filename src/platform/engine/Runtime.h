@@ -16,7 +16,8 @@ class Scene;
 class Transform;
 
 struct RuntimeOptions {
-    // Folder of resources (data assets, templates, scenes, BuildSettings.json); empty: Paths::ResourcesPath().
+    // Folder of resources (data assets, templates, scenes, BuildSettings.json), or several separated by ':' in
+    // search order; empty: Paths::ResourcesSearchPath().
     std::string resourcesDir;
     // Load BuildSettings.json from resourcesDir.
     bool loadBuildSettings = true;

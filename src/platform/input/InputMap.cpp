@@ -151,6 +151,6 @@ InputMap InputMap::LoadFile(const std::string& path) {
     return Parse(s.str(), path);
 }
 
-std::string InputMap::DefaultPath() { return Paths::Join(Paths::ResourcesPath(), "Input/InputMap.json"); }
+std::string InputMap::DefaultPath() { return Paths::FindResource("Input/InputMap.json"); }
 
 }  // namespace engine

@@ -90,13 +90,49 @@ std::string Paths::ConfigPath() {
     return p;
 }
 
-std::string Paths::AssetsPath() {
-    return Overridden(Root::Assets).value_or(StripTrailingSeparators(WRK_DEFAULT_ASSETS_DIR));
+std::vector<std::string> Paths::SplitList(std::string_view list) {
+    std::vector<std::string> out;
+    std::size_t start = 0;
+    while (start <= list.size()) {
+        std::size_t end = list.find(':', start);
+        if (end == std::string_view::npos) end = list.size();
+        if (end > start) out.push_back(StripTrailingSeparators(std::string(list.substr(start, end - start))));
+        start = end + 1;
+    }
+    return out;
 }
+
+std::vector<std::string> Paths::AssetsSearchPath() {
+    std::vector<std::string> dirs = SplitList(Overridden(Root::Assets).value_or(WRK_DEFAULT_ASSETS_DIR));
+    if (dirs.empty()) dirs.push_back("assets");
+    return dirs;
+}
+
+namespace {
+std::vector<std::string> Below(std::vector<std::string> dirs, const char* sub) {
+    for (std::string& d : dirs) d = Paths::Join(d, sub);
+    return dirs;
+}
+}  // namespace
+
+std::vector<std::string> Paths::StreamingAssetsSearchPath() { return Below(AssetsSearchPath(), "streaming"); }
+
+std::vector<std::string> Paths::ResourcesSearchPath() { return Below(AssetsSearchPath(), "resources"); }
+
+std::string Paths::AssetsPath() { return AssetsSearchPath().front(); }
 
 std::string Paths::StreamingAssetsPath() { return Join(AssetsPath(), "streaming"); }
 
 std::string Paths::ResourcesPath() { return Join(AssetsPath(), "resources"); }
+
+std::string Paths::FindIn(const std::vector<std::string>& folders, std::string_view relative) {
+    for (const std::string& folder : folders) {
+        std::string candidate = Join(folder, relative);
+        std::error_code ec;
+        if (std::filesystem::exists(candidate, ec)) return candidate;
+    }
+    return folders.empty() ? std::string(relative) : Join(folders.front(), relative);
+}
 
 std::string Paths::Join(std::string_view a, std::string_view b) {
     if (a.empty()) return std::string(b);

@@ -19,7 +19,7 @@ protected:
         o.configDir = (tmp_ / "config").string();
         o.assetsDir = (tmp_ / "assets").string();
         engine::Paths::SetOverrides(o);
-        engine::Resources::SetRoot(std::string(WRK_ASSETS_DIR) + "/resources");
+        engine::Resources::SetRoots(engine::Paths::ResourcesSearchPath());
         defaultCar = engine::Template::FromText(bundletest::TemplateText("Default"), "default");
         ASSERT_NE(defaultCar, nullptr);
     }

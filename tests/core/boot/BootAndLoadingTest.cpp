@@ -176,7 +176,7 @@ TEST_F(LoadLevelTest, GameplaySceneKeepsTheScreenAwakeAndTheMenuLetsItSleep) {
     std::ofstream(resources / "Scenes" / "Salvage.json") << R"({"objects": [
         {"name": "SceneData", "components": [{"type": "SceneData", "resetHeight": -120}]},
         {"name": "Loader", "components": [{"type": "SceneLoader"}]}]})";
-    engine::Resources::SetRoot(resources.string());
+    engine::Resources::SetRoots({resources.string(), std::string(WRK_GENERATED_ASSETS_DIR) + "/resources"});
     engine::SceneManager::SetBuildList({"Logo", "MainMenu", "Salvage"});
 
     engine::LogCapture log;
@@ -300,7 +300,7 @@ TEST_F(LoadLevelTest, SceneThatFailsToLoadLeavesNoLoadingScreenBehind) {
                           std::filesystem::copy_options::recursive);
     std::ofstream(resources / "Scenes" / "Unreadable.json") << "{ not json";
     std::ofstream(resources / "Scenes" / "Unbuildable.json") << R"({"objects": 3})";
-    engine::Resources::SetRoot(resources.string());
+    engine::Resources::SetRoots({resources.string(), std::string(WRK_GENERATED_ASSETS_DIR) + "/resources"});
     engine::SceneManager::SetBuildList({"Logo", "MainMenu", "Missing", "Unreadable", "Unbuildable"});
 
     for (const char* scene : {"Missing", "Unreadable", "Unbuildable"}) {

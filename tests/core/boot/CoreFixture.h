@@ -41,7 +41,7 @@ protected:
         engine::Paths::Overrides o;
         o.dataDir = (tmp_ / "data").string();
         o.configDir = (tmp_ / "config").string();
-        o.assetsDir = std::string(WRK_ASSETS_DIR);
+        o.assetsDir = std::string(WRK_ASSET_DIRS);
         engine::Paths::SetOverrides(o);
         ::setenv("WRECKLUND_SERVER_URL", "http://127.0.0.1:9/", 1);  // the sale notice fails at once, offline
         ResetCoreState();

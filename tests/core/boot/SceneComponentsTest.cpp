@@ -3,7 +3,7 @@
 #include "CoreFixture.h"
 
 #include "core/ComponentSingleton.h"
-#include "core/LoadableResource.h"
+#include "platform/engine/LoadableResource.h"
 #include "core/SceneData.h"
 #include "core/SceneLoader.h"
 #include "core/UIStartHelper.h"
@@ -141,7 +141,7 @@ TEST_F(SceneComponentsTest, UtilityUiLoadHidesTheButtonsAndChangesTheScene) {
 
 // ---- the generic helpers --------------------------------------------------------------------------------------
 
-struct PrefabsResource : LoadableResource<engine::Template> {
+struct PrefabsResource : engine::LoadableResource<engine::Template> {
     std::string Path() const override { return "Prefabs/UI/Canvas" + std::string(index == 0 ? "Racing" : "Demolition"); }
 };
 

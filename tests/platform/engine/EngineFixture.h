@@ -44,7 +44,9 @@ protected:
         Paths::SetOverrides(o);
         RuntimeOptions options;
 #ifdef WRK_ASSETS_DIR
-        options.resourcesDir = UseProjectResources() ? std::string(WRK_ASSETS_DIR) + "/resources" : resourcesDir();
+        options.resourcesDir = UseProjectResources() ? std::string(WRK_GENERATED_ASSETS_DIR) + "/resources:" +
+                                                           std::string(WRK_ASSETS_DIR) + "/resources"
+                                                     : resourcesDir();
 #else
         options.resourcesDir = resourcesDir();
 #endif

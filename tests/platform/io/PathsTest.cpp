@@ -5,7 +5,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <string>
+#include <vector>
 
 using engine::Paths;
 using wrk::test::TempDir;
@@ -85,12 +88,39 @@ TEST(Paths, OverridesFromStrongestToWeakest) {
     EXPECT_EQ(Paths::PersistentDataPath(), dir / "env-data");
 }
 
-TEST(Paths, DefaultAssetsFolderIsTheProjectsOwn) {
+TEST(Paths, DefaultAssetsAreTheBuildsGeneratedThenTheProjectsOwn) {
     EnvGuard env;
     Paths::ClearOverrides();
     env.Set("WRECKLUND_ASSETS_DIR", nullptr);
-    EXPECT_EQ(Paths::AssetsPath(), std::string(WRK_ASSETS_DIR));
-    EXPECT_EQ(Paths::StreamingAssetsPath(), std::string(WRK_ASSETS_DIR) + "/streaming");
+    EXPECT_EQ(Paths::AssetsSearchPath(), (std::vector<std::string>{WRK_GENERATED_ASSETS_DIR, WRK_ASSETS_DIR}));
+    EXPECT_EQ(Paths::AssetsPath(), std::string(WRK_GENERATED_ASSETS_DIR));
+    EXPECT_EQ(Paths::StreamingAssetsPath(), std::string(WRK_GENERATED_ASSETS_DIR) + "/streaming");
+    // Generated content is found in the build folder, hand-written content in the source tree.
+    EXPECT_EQ(Paths::FindResource("ScriptableObjects/Cars.json"),
+              std::string(WRK_GENERATED_ASSETS_DIR) + "/resources/ScriptableObjects/Cars.json");
+    EXPECT_EQ(Paths::FindResource("BuildSettings.json"), std::string(WRK_ASSETS_DIR) + "/resources/BuildSettings.json");
+}
+
+TEST(Paths, AssetsOverrideIsASearchList) {
+    TempDir tmp;
+    const std::string a = tmp.path() + "/a", b = tmp.path() + "/b";
+    std::filesystem::create_directories(a + "/resources");
+    std::filesystem::create_directories(b + "/resources/Sub");
+    std::ofstream(a + "/resources/both.json") << "{}";
+    std::ofstream(b + "/resources/both.json") << "{}";
+    std::ofstream(b + "/resources/Sub/only-b.json") << "{}";
+    EnvGuard env;
+    env.Set("WRECKLUND_ASSETS_DIR", (a + "/::" + b).c_str());
+    Paths::ClearOverrides();
+    EXPECT_EQ(Paths::AssetsSearchPath(), (std::vector<std::string>{a, b}));
+    EXPECT_EQ(Paths::FindResource("both.json"), a + "/resources/both.json");
+    EXPECT_EQ(Paths::FindResource("Sub/only-b.json"), b + "/resources/Sub/only-b.json");
+    // Nowhere: the first folder's candidate, so that an error names a path.
+    EXPECT_EQ(Paths::FindResource("missing.json"), a + "/resources/missing.json");
+    const char* argv[] = {"game", "--assets-dir", "/x:/y/"};
+    Paths::ApplyCommandLine(3, argv);
+    EXPECT_EQ(Paths::StreamingAssetsSearchPath(), (std::vector<std::string>{"/x/streaming", "/y/streaming"}));
+    Paths::ClearOverrides();
 }
 
 TEST(Paths, Join) {

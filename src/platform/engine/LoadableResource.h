@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace engine {
+
 template <class T>
 class LoadableResource {
 public:
@@ -18,9 +20,11 @@ public:
 
     // The resource (none, with the engine's error line, when nothing loads at Path()).
     T* Item() {
-        if (!res || res->destroyed()) res = engine::Resources::Load<T>(Path());
+        if (!res || res->destroyed()) res = Resources::Load<T>(Path());
         return res.get();
     }
     // Forgets the resource; the next Item() loads it again.
     void Clear() { res.reset(); }
 };
+
+}  // namespace engine
