@@ -1,0 +1,5 @@
+#include "damage/DeformJob.h"
+
+#include <algorithm>
+
+float DeformJob::DentAmount(float v) { return std::min(kMaxDent, v * kDentPerSpeed); }

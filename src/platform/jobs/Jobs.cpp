@@ -1,0 +1,225 @@
+#include "platform/jobs/Jobs.h"
+
+#include <oneapi/tbb/concurrent_queue.h>
+#include <oneapi/tbb/global_control.h>
+#include <oneapi/tbb/info.h>
+#include <oneapi/tbb/task_arena.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <string>
+
+#include "platform/io/Log.h"
+
+namespace engine {
+
+namespace jobs_detail {
+
+// One scheduled job. The fields above the atomics are written once by the scheduling thread before the job is
+// launched and only read afterwards; the hand-off to the workers goes through the ready queue (which orders it).
+struct JobState {
+    std::function<void(int, int)> body;
+    int count = 0;
+    int batch = 1;
+    int chunks = 0;
+
+    std::atomic<int> depsLeft{0};    // unfinished dependencies, plus one while the job is being scheduled
+    std::atomic<int> nextChunk{0};   // the next batch a worker claims
+    std::atomic<int> chunksLeft{0};  // batches not yet finished
+    std::atomic<bool> done{false};
+    std::atomic<bool> failed{false};
+    std::string error;               // written by the thread that set `failed`, read after `done`
+    bool errorReported = false;      // main thread only
+
+    std::mutex successorsLock;       // guards `finished` and `successors` (registration against finishing)
+    bool finished = false;
+    std::vector<std::shared_ptr<JobState>> successors;
+};
+
+}  // namespace jobs_detail
+
+using jobs_detail::JobState;
+
+namespace {
+
+int WorkersFromEnvironment() {
+    const char* v = std::getenv("WRECKLUND_JOB_WORKERS");
+    if (!v || !*v) return 0;
+    char* end = nullptr;
+    long n = std::strtol(v, &end, 10);
+    if (end == v || *end != '\0' || n < 0 || n > 1024) {
+        Log::Warningf("WRECKLUND_JOB_WORKERS='{}' is not a worker count; using all cores", v);
+        return 0;
+    }
+    return static_cast<int>(n);
+}
+
+struct Pool {
+    int workers = 1;
+    std::unique_ptr<tbb::global_control> control;
+    std::unique_ptr<tbb::task_arena> arena;
+    // Jobs whose batches wait for a worker; one entry per worker task enqueued for it.
+    tbb::concurrent_queue<std::shared_ptr<JobState>> ready;
+    std::atomic<int> pending{0};
+
+    Pool() { Start(WorkersFromEnvironment()); }
+
+    void Start(int n) {
+        if (n <= 0) n = std::max(1, tbb::info::default_concurrency());
+        arena.reset();
+        control.reset();
+        workers = n;
+        // The scheduling thread does not take part, so the arena's slots are all for workers.
+        control = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
+                                                        static_cast<std::size_t>(n) + 1);
+        arena = std::make_unique<tbb::task_arena>(n, 0);
+        arena->initialize();
+    }
+};
+
+// Never freed: worker threads may still hold the arena while static destructors run at exit.
+Pool& P() {
+    static Pool* pool = new Pool();
+    return *pool;
+}
+
+void Launch(const std::shared_ptr<JobState>& s);
+
+void Finish(const std::shared_ptr<JobState>& s) {
+    s->body = nullptr;  // drop what the job held (slices of buffers) as soon as it is done
+    std::vector<std::shared_ptr<JobState>> next;
+    {
+        std::lock_guard<std::mutex> lock(s->successorsLock);
+        s->finished = true;
+        next.swap(s->successors);
+    }
+    s->done.store(true, std::memory_order_release);
+    s->done.notify_all();
+    for (auto& n : next)
+        if (n->depsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) Launch(n);
+    Pool& p = P();
+    if (p.pending.fetch_sub(1, std::memory_order_acq_rel) == 1) p.pending.notify_all();
+}
+
+void RunBatches(const std::shared_ptr<JobState>& s) {
+    for (;;) {
+        int c = s->nextChunk.fetch_add(1, std::memory_order_relaxed);
+        if (c >= s->chunks) return;
+        int begin = c * s->batch;
+        int end = std::min(s->count, begin + s->batch);
+        try {
+            s->body(begin, end);
+        } catch (const std::exception& e) {
+            if (!s->failed.exchange(true)) s->error = e.what();
+        } catch (...) {
+            if (!s->failed.exchange(true)) s->error = "unknown exception";
+        }
+        if (s->chunksLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            Finish(s);
+            return;
+        }
+    }
+}
+
+void WorkerTask() {
+    std::shared_ptr<JobState> s;
+    // Every enqueued task was preceded by one push, so the pop finds an entry.
+    if (P().ready.try_pop(s)) RunBatches(s);
+}
+
+void Launch(const std::shared_ptr<JobState>& s) {
+    if (s->chunks == 0) {
+        Finish(s);
+        return;
+    }
+    Pool& p = P();
+    int tasks = std::min(s->chunks, p.workers);
+    for (int i = 0; i < tasks; ++i) {
+        p.ready.push(s);
+        p.arena->enqueue(WorkerTask);
+    }
+}
+
+}  // namespace
+
+namespace jobs_detail {
+struct Scheduler {
+    static JobHandle Schedule(int count, int batchSize, std::function<void(int, int)> body,
+                              std::span<const JobHandle> deps);
+};
+}  // namespace jobs_detail
+
+using jobs_detail::Scheduler;
+
+// --- JobHandle -----------------------------------------------------------------------------------------------------
+
+void JobHandle::Complete() {
+    if (!state_) return;
+    while (!state_->done.load(std::memory_order_acquire)) state_->done.wait(false, std::memory_order_acquire);
+    if (state_->failed.load() && !state_->errorReported) {
+        state_->errorReported = true;
+        Log::Errorf("A job threw: {}", state_->error);
+    }
+}
+
+bool JobHandle::IsCompleted() const { return !state_ || state_->done.load(std::memory_order_acquire); }
+
+JobHandle JobHandle::CombineDependencies(std::span<const JobHandle> handles) {
+    return Scheduler::Schedule(0, 1, nullptr, handles);
+}
+
+// --- Jobs ----------------------------------------------------------------------------------------------------------
+
+JobHandle Scheduler::Schedule(int count, int batchSize, std::function<void(int, int)> body,
+                              std::span<const JobHandle> deps) {
+    if (count < 0) count = 0;
+    auto s = std::make_shared<JobState>();
+    s->body = std::move(body);
+    s->count = count;
+    s->batch = std::max(1, batchSize);
+    s->chunks = count == 0 ? 0 : (count - 1) / s->batch + 1;
+    s->chunksLeft.store(s->chunks, std::memory_order_relaxed);
+    s->depsLeft.store(1, std::memory_order_relaxed);
+    P().pending.fetch_add(1, std::memory_order_relaxed);
+    for (const JobHandle& d : deps) {
+        const auto& ds = d.state_;
+        if (!ds || ds.get() == s.get()) continue;
+        std::lock_guard<std::mutex> lock(ds->successorsLock);
+        if (ds->finished) continue;
+        s->depsLeft.fetch_add(1, std::memory_order_relaxed);
+        ds->successors.push_back(s);
+    }
+    JobHandle h(s);
+    if (s->depsLeft.fetch_sub(1, std::memory_order_acq_rel) == 1) Launch(s);
+    return h;
+}
+
+JobHandle Jobs::ScheduleBatches(int count, int batchSize, std::function<void(int, int)> body, JobHandle dependsOn) {
+    if (!body) count = 0;
+    return Scheduler::Schedule(count, batchSize, std::move(body), std::span<const JobHandle>(&dependsOn, 1));
+}
+
+int Jobs::workerCount() { return P().workers; }
+
+void Jobs::SetWorkerCount(int n) {
+    CompleteAll();
+    Pool& p = P();
+    int want = n <= 0 ? std::max(1, tbb::info::default_concurrency()) : n;
+    if (want != p.workers || !p.arena) p.Start(want);
+}
+
+int Jobs::pendingCount() { return P().pending.load(std::memory_order_acquire); }
+
+void Jobs::CompleteAll() {
+    Pool& p = P();
+    for (;;) {
+        int n = p.pending.load(std::memory_order_acquire);
+        if (n == 0) return;
+        p.pending.wait(n, std::memory_order_acquire);
+    }
+}
+
+}  // namespace engine
