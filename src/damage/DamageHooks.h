@@ -21,7 +21,6 @@ class Collision;
 class GameObject;
 class Transform;
 }  // namespace engine
-class CarPart;
 class CarTrailer;
 
 // The installed instance of seam T, or T's default.
@@ -62,14 +61,13 @@ public:
     virtual void GlassShatter(const engine::Vector3& position) {}
 };
 
-// The in-match HUD (the ui fills it).
+// The in-match HUD (the ui fills it). A part's hit reaches UICarStatus.DamagedPart through the vehicle's
+// VehicleHudHooks::DamagedPart.
 class DamageHud : public DamageSeam<DamageHud> {
 public:
     virtual ~DamageHud() = default;
     // The player's body icon (UIPlayer.uiStatus.carBody): target colour, flash, flash colour.
     virtual void BodyIconColor(const engine::Color& target, bool flash, const engine::Color& flashColor) {}
-    // UICarStatus.DamagedPart: a part of the player's car took a hit.
-    virtual void DamagedPart(CarPart& part, bool flash) {}
     // UITrailerStatus.Damaged: the player's trailer took a hit.
     virtual void TrailerDamaged(CarTrailer& trailer, bool flash) {}
 };
