@@ -1,5 +1,7 @@
 // Components, behaviours and game objects: creation, enabling, destruction and freeing.
 #include <algorithm>
+
+#include <atomic>
 #include <unordered_set>
 #include <utility>
 
@@ -165,7 +167,11 @@ void GameObject::SendTriggerExit(Collider& other) {
 }
 
 // --- Runtime entry points -------------------------------------------------------------------------------------
-int Runtime::NextInstanceId() { return W().nextInstanceId++; }
+int Runtime::NextInstanceId() {
+    // Unique in the process, across runtimes: a reference kept from an earlier run never names a new object.
+    static std::atomic<int> next{1};
+    return next++;
+}
 
 bool Runtime::IsFrameRunning() { return W().inFrame; }
 

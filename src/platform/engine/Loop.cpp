@@ -13,6 +13,7 @@
 #include "platform/engine/detail/World.h"
 #include "platform/io/Log.h"
 #include "platform/io/Paths.h"
+#include "platform/io/Preferences.h"
 
 namespace engine {
 
@@ -236,35 +237,64 @@ const WindowedBackendFactory& GetWindowedBackendFactory() { return Factory(); }
 // --- runtime ----------------------------------------------------------------------------------------------------
 namespace detail {
 World::~World() {
-    if (!initialized) return;
-    Internal::DestroyAllTasks();
-    std::vector<std::unique_ptr<Scene>> all;
-    all.swap(scenes);
-    if (persistent) all.push_back(std::move(persistent));
-    active = nullptr;
-    all.clear();  // ~Scene frees what is left without hooks
-    initialized = false;
+    if (initialized) {
+        Internal::DestroyAllTasks();
+        std::vector<std::unique_ptr<Scene>> all;
+        all.swap(scenes);
+        if (persistent) all.push_back(std::move(persistent));
+        active = nullptr;
+        all.clear();  // ~Scene frees what is left without hooks
+        initialized = false;
+    }
+    DestroyOwned();
 }
 
+void World::DestroyOwned() {
+    // One at a time: a destructor may look up (or make) another owned state.
+    while (!owned.empty()) {
+        OwnedState last = owned.back();
+        owned.pop_back();
+        last.destroy(last.object);
+    }
+}
+
+namespace {
+std::unique_ptr<World>& CurrentWorld() {
+    static std::unique_ptr<World> world;
+    return world;
+}
+}  // namespace
+
 World& W() {
-    static World w;
-    return w;
+    auto& w = CurrentWorld();
+    if (!w) w = std::make_unique<World>();
+    return *w;
 }
 }  // namespace detail
 
+void* Runtime::FindOwnedState(std::type_index type) {
+    for (const auto& o : W().owned)
+        if (o.type == type) return o.object;
+    return nullptr;
+}
+
+void* Runtime::AddOwnedState(std::type_index type, void* object, void (*destroy)(void*)) {
+    W().owned.push_back({type, object, destroy});
+    return object;
+}
+
 void Runtime::Init(const RuntimeOptions& options) {
+    if (W().initialized) Shutdown();
+    // A new world by construction: nothing of an earlier run (or of use before Init) is carried over.
+    detail::CurrentWorld() = std::make_unique<detail::World>();
     auto& w = W();
-    if (w.initialized) Shutdown();
+    // The preferences are read again from the file by the run's first use.
+    Preferences::Save();
+    Preferences::Unload();
     Time::Reset();
     for (const auto& name : TypeRegistry::NameClashes())
         Log::Errorf("type registry: the name '{}' is registered by two different types; the first keeps it", name);
     w.initialized = true;
-    w.quitRequested = false;
-    w.quitting = false;
-    w.targetFrameRate = 60;
-    w.fixedSerial = 0;
-    w.endSerial = 0;
-    w.updateSerial = 0;
     Resources::SetRoots(options.resourcesDir.empty() ? Paths::ResourcesSearchPath() : Paths::SplitList(options.resourcesDir));
     w.persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);
     if (options.loadBuildSettings) SceneManager::LoadBuildSettings();
@@ -291,23 +321,14 @@ void Runtime::Shutdown() {
     scenes.clear();
     w.persistent.reset();
     Internal::DestroyAllTasks();
-    w.loads.clear();
-    w.delayed.clear();
-    w.toFree.clear();
-    w.pendingStart.clear();
-    w.startBatch.clear();
-    w.update.Clear();
-    w.fixed.Clear();
-    w.late.Clear();
-    w.buildList.clear();
-    w.jobsComplete.Clear();
-    w.sceneLoaded.Clear();
-    w.input = nullptr;
-    w.render = nullptr;
-    w.physics = nullptr;
+    // The other layers' state (and the resource cache) goes after every object that used it.
     Resources::UnloadAll();
+    w.DestroyOwned();
+    Preferences::Save();
+    Preferences::Unload();
     Time::Reset();
     w.initialized = false;
+    detail::CurrentWorld().reset();
 }
 
 bool Runtime::initialized() { return W().initialized; }

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/engine/Runtime.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/engine/detail/World.h"
 #include "platform/io/Files.h"
@@ -19,16 +20,18 @@ struct KindLoader {
     std::vector<std::string> extensions;
     Resources::Loader loader;
 };
+// The loaders of asset kinds: registered by static initialisers of other layers, kept for the process.
+std::unordered_map<std::type_index, KindLoader>& Kinds() {
+    static std::unordered_map<std::type_index, KindLoader> kinds;
+    return kinds;
+}
+// What one run has loaded: owned by the runtime, so each run starts with an empty cache.
 struct Store {
     std::vector<std::string> roots;
     std::unordered_map<std::string, std::shared_ptr<Asset>> cache;
-    std::unordered_map<std::type_index, KindLoader> kinds;
     std::unordered_set<std::string> loading;  // paths being loaded (cycle guard)
 };
-Store& S() {
-    static Store s;
-    return s;
-}
+Store& S() { return Runtime::Owned<Store>(); }
 
 std::string Normalise(std::string_view path) {
     std::string p(path);
@@ -69,7 +72,7 @@ std::string Resources::FilePath(std::string_view path, std::string_view extensio
 bool Resources::IsCached(std::string_view path) { return S().cache.count(Normalise(path)) != 0; }
 
 void Resources::RegisterKindFor(const std::type_info& type, std::vector<std::string> extensions, Loader loader) {
-    S().kinds[std::type_index(type)] = KindLoader{std::move(extensions), std::move(loader)};
+    Kinds()[std::type_index(type)] = KindLoader{std::move(extensions), std::move(loader)};
 }
 
 std::shared_ptr<Asset> Internal::LoadQuiet(std::string_view pathIn, const std::type_info& type, bool (*isA)(Asset*),
@@ -98,7 +101,7 @@ std::shared_ptr<Asset> Internal::LoadQuiet(std::string_view pathIn, const std::t
 
     std::shared_ptr<Asset> asset;
     // A kind registered by another layer (images, sounds...).
-    if (auto k = s.kinds.find(std::type_index(type)); k != s.kinds.end()) {
+    if (auto k = Kinds().find(std::type_index(type)); k != Kinds().end()) {
         for (const auto& ext : k->second.extensions) {
             std::string file = Resources::FilePath(path, ext);
             if (!Files::Exists(file)) continue;

@@ -1,10 +1,12 @@
 #pragma once
-// Runtime: starts and stops the engine core (scenes, loop state, resources, clocks).
+// Runtime: starts and stops the engine core (scenes, loop state, resources, clocks) and owns the state of the
+// engine's facilities, so that nothing of one run outlives its Shutdown.
 //
 //   engine::Runtime::Init();          // before anything else; loads the build list
 //   ... Loop::Run(...) or Loop::Step(dt) ...
 //   engine::Runtime::Shutdown();      // destroys every scene (OnDestroyed runs), drops the cache
 #include <string>
+#include <typeindex>
 
 namespace engine {
 
@@ -31,6 +33,23 @@ public:
     static void Shutdown();
     static bool initialized();
 
+    // State of an engine facility that belongs to the running runtime (the physics world, the input state, ...):
+    // made on first use, destroyed by Shutdown after the scenes (last made, first destroyed), so that each Init
+    // starts without it and a test gets a fresh one by starting a runtime. Used with no runtime running, it
+    // belongs to the provisional world that the next Init replaces.
+    template <class T>
+    static T& Owned() {
+        if (void* p = FindOwnedState(typeid(T))) return *static_cast<T*>(p);
+        T* made = new T();
+        AddOwnedState(typeid(T), made, [](void* p) { delete static_cast<T*>(p); });
+        return *made;
+    }
+    // The runtime's T when it has been made, else none.
+    template <class T>
+    static T* FindOwned() {
+        return static_cast<T*>(FindOwnedState(typeid(T)));
+    }
+
     // --- engine internals (not for game code) ------------------------------------------------------------------
     static int NextInstanceId();
     static void OnComponentAttached(Component& c, bool runHooks);
@@ -41,6 +60,10 @@ public:
     static void FreeNow(Object& obj);
     static void AttachToScene(GameObject& go, Scene& scene);
     static bool IsFrameRunning();
+
+private:
+    static void* FindOwnedState(std::type_index type);
+    static void* AddOwnedState(std::type_index type, void* object, void (*destroy)(void*));
 };
 
 }  // namespace engine

@@ -1,5 +1,7 @@
 #include "platform/engine/Scene.h"
 
+#include <atomic>
+
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -14,10 +16,19 @@
 
 namespace engine {
 
+namespace {
+// Scene handles are unique in the process, across runtimes, so that a handle kept from an earlier run matches
+// no scene of a later one.
+int NextSceneHandle() {
+    static std::atomic<int> next{1};
+    return next++;
+}
+}  // namespace
+
 using detail::W;
 
 Scene::Scene(std::string name, int buildIndex)
-    : name_(std::move(name)), buildIndex_(buildIndex), handle_(W().nextSceneHandle++) {}
+    : name_(std::move(name)), buildIndex_(buildIndex), handle_(NextSceneHandle()) {}
 
 Scene::~Scene() {
     // Normally empty here (UnloadScene frees every object with its hooks); what is left goes without hooks. The

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/engine/Runtime.h"
 #include "platform/io/Log.h"
 #include "platform/math/Mathf.h"
 
@@ -70,10 +71,8 @@ struct State {
     InputSource* source = &nullSource;
 };
 
-State& S() {
-    static State s;
-    return s;
-}
+// Owned by the running runtime: each run starts from the defaults.
+State& S() { return Runtime::Owned<State>(); }
 
 void InstallMap(State& s, InputMap map) {
     s.map = std::move(map);

@@ -142,8 +142,8 @@ float Preferences::GetFloat(const std::string& key, float defaultValue) {
 void Preferences::SetFloat(const std::string& key, float value) { SetString(key, fmt::format("{}", value)); }
 
 bool Preferences::Save() {
-    Store& s = S();
-    return s.dirty ? s.Write() : true;
+    Store& s = Raw();  // a store that was never loaded has nothing to write
+    return s.loaded && s.dirty ? s.Write() : true;
 }
 
 bool Preferences::IsDirty() { return S().dirty; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/engine/Runtime.h"
 #include "platform/render/Screen.h"
 
 namespace engine {
@@ -22,10 +23,8 @@ struct State {
     }
 };
 
-State& S() {
-    static State s;
-    return s;
-}
+// Owned by the running runtime: each run starts from the defaults.
+State& S() { return Runtime::Owned<State>(); }
 
 }  // namespace
 

@@ -242,3 +242,53 @@ TEST_F(LifetimeTest, DestroyHooksThatFreeObjectsOfTheSameBatch) {
 }
 
 }  // namespace
+
+// ---- state the runtime owns ---------------------------------------------------------------------------------------
+
+namespace {
+
+std::vector<std::string>& OwnedTrail() {
+    static std::vector<std::string> trail;
+    return trail;
+}
+struct FirstState {
+    int value = 0;
+    ~FirstState() { OwnedTrail().push_back("first gone"); }
+};
+struct SecondState {
+    ~SecondState() {
+        // Made after the first: it goes first, while the first still exists.
+        OwnedTrail().push_back(Runtime::FindOwned<FirstState>() ? "second gone, first still there" : "second gone");
+    }
+};
+class UsesState : public Behaviour {
+public:
+    void OnDestroyed() override {
+        OwnedTrail().push_back(Runtime::FindOwned<FirstState>() ? "object gone, state still there" : "object gone");
+    }
+};
+
+TEST_F(LifetimeTest, OwnedStateLivesForOneRunAndGoesAfterTheObjects) {
+    OwnedTrail().clear();
+    Runtime::Owned<FirstState>().value = 42;
+    Runtime::Owned<SecondState>();
+    EXPECT_EQ(&Runtime::Owned<FirstState>(), Runtime::FindOwned<FirstState>());
+    EXPECT_EQ(Runtime::Owned<FirstState>().value, 42);
+    GameObject::Create("user")->AddComponent<UsesState>();
+
+    Runtime::Shutdown();
+    EXPECT_EQ(OwnedTrail(), (std::vector<std::string>{"object gone, state still there", "second gone, first still there",
+                                                      "first gone"}));
+    Runtime::Init(RuntimeOptions{.resourcesDir = resourcesDir(), .loadBuildSettings = false});
+    EXPECT_EQ(Runtime::FindOwned<FirstState>(), nullptr);
+    EXPECT_EQ(Runtime::Owned<FirstState>().value, 0);  // a new run makes a new one
+}
+
+TEST_F(LifetimeTest, InstanceIdsStayUniqueAcrossARestart) {
+    const int before = GameObject::Create("a")->GetInstanceID();
+    Runtime::Shutdown();
+    Runtime::Init(RuntimeOptions{.resourcesDir = resourcesDir(), .loadBuildSettings = false});
+    EXPECT_GT(GameObject::Create("b")->GetInstanceID(), before);
+}
+
+}  // namespace

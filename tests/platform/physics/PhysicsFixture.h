@@ -1,6 +1,6 @@
 #pragma once
-// A running engine with a fresh physics setup, stepped frame by frame at the fixed step (one physics step per
-// frame).
+// A running engine with a fresh physics world (each test starts its own runtime, which owns the world), stepped
+// frame by frame at the fixed step (one physics step per frame).
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -17,10 +17,6 @@ protected:
         EngineFixture::SetUp();
         engine::Time::SetFixedDeltaTime(0.02f);
         engine::Physics::Install();
-        engine::Physics::SetGravity(engine::Vector3(0.0f, -9.81f, 0.0f));
-        engine::Physics::SetQueriesHitTriggers(true);
-        for (int a = 0; a < 32; ++a)
-            for (int b = a; b < 32; ++b) engine::Physics::IgnoreLayerCollision(a, b, false);
     }
 
     // Frames of one physics step each.

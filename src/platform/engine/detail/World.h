@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <unordered_map>
 #include <vector>
 
@@ -89,8 +90,6 @@ struct World {
     World& operator=(const World&) = delete;
 
     bool initialized = false;
-    int nextInstanceId = 1;
-    int nextSceneHandle = 1;
 
     std::vector<std::unique_ptr<Scene>> scenes;  // loaded scenes, the persistent one not among them
     std::unique_ptr<Scene> persistent;
@@ -132,8 +131,19 @@ struct World {
     int targetFrameRate = 60;
     bool inFrame = false;
     bool freeing = false;  // FreeMarked is running
+
+    // State of other layers owned by this runtime (Runtime::Owned<T>), in the order it was made.
+    struct OwnedState {
+        std::type_index type;
+        void* object;
+        void (*destroy)(void*);
+    };
+    std::vector<OwnedState> owned;
+    void DestroyOwned();  // last made, first destroyed
 };
 
+// The world of the running runtime: made by Runtime::Init, destroyed by Runtime::Shutdown. Used before Init (or
+// after Shutdown) it is an empty one that the next Init replaces.
 World& W();
 
 // Marks a stretch in which marked objects are being freed: DestroyImmediate on an object that is already

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "platform/engine/Loop.h"
+#include "platform/engine/Runtime.h"
 
 namespace engine::physics_detail {
 
 namespace {
 
+// The runtime's world (it owns it; this is a shortcut for the hot paths), set while it lives.
 World* g_world = nullptr;
 
 // Accumulates the time since the last mark into one phase counter.
@@ -34,10 +36,7 @@ std::unique_ptr<btOverlapFilterCallback> MakePairFilter(const World& world);
 // --- lifetime -----------------------------------------------------------------------------------------------------
 
 World& World::Get() {
-    if (!g_world) {
-        g_world = new World();  // lives for the process: components may unregister during static teardown
-        Loop::SetPhysicsHooks(g_world);
-    }
+    if (!g_world) Loop::SetPhysicsHooks(&Runtime::Owned<World>());
     return *g_world;
 }
 
@@ -45,6 +44,7 @@ bool World::exists() { return g_world != nullptr; }
 World* World::instance() { return g_world; }
 
 World::World() {
+    g_world = this;
     collideMask_.fill(0xffffffffu);
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
@@ -59,7 +59,10 @@ World::World() {
     gContactAddedCallback = &ContactAdded;
 }
 
-World::~World() = default;
+World::~World() {
+    if (&Loop::physicsHooks() == this) Loop::SetPhysicsHooks(nullptr);
+    if (g_world == this) g_world = nullptr;
+}
 
 // --- registration -------------------------------------------------------------------------------------------------
 

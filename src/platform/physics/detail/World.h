@@ -27,6 +27,10 @@
 #include "platform/physics/detail/ContactTracker.h"
 #include "platform/physics/detail/State.h"
 
+namespace engine {
+class Runtime;
+}
+
 namespace engine::physics_detail {
 
 // One contact point of this step between two colliders (Contacts.cpp).
@@ -65,9 +69,10 @@ struct WheelScratch {
 
 class World final : public PhysicsHooks {
 public:
+    // The running runtime's world: made by the first physics use of a run, destroyed by Runtime::Shutdown.
     static World& Get();
     static bool exists();
-    // The world, or nullptr before the first physics component (for Bullet's global callbacks).
+    // The world, or nullptr before the first physics component of the run (for Bullet's global callbacks).
     static World* instance();
 
     // PhysicsHooks
@@ -140,6 +145,7 @@ public:
     void ResetStepTimes() { times_ = {}; }
 
 private:
+    friend class engine::Runtime;  // owns the world
     World();
     ~World() override;
 
