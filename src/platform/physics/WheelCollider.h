@@ -123,6 +123,7 @@ private:
     float spinAngle_ = 0.0f;  // degrees
     float extension_ = 0.0f;  // current suspension extension (m)
     float stickLong_ = 0.0f, stickLat_ = 0.0f;
+    float forceLong_ = 0.0f, forceLat_ = 0.0f;  // the tyre forces of the last step (where the next solve starts)
     bool grounded_ = false;
     bool commandChanged_ = false;
     WheelHit hit_;

@@ -58,6 +58,7 @@ TEST(WheelFrictionCurve, PresetRowsHitTheirPointsAndStayMonotoneToTheExtremum) {
 
 TEST(WheelFrictionCurve, NanSlipGivesNoGrip) { EXPECT_EQ(WheelFrictionCurve{}.Evaluate(std::nanf("")), 0.0f); }
 
+using engine::physics_detail::CurveSlope;
 using engine::physics_detail::IntegrateFreeSpin;
 using engine::physics_detail::SolveTyre;
 using engine::physics_detail::TyreInput;
@@ -106,6 +107,56 @@ TEST(TyreModel, StoppingForceNeverOvershootsTheContactVelocity) {
     EXPECT_LT(out.forceLong, 0.0f);
     EXPECT_GE(vAfter, -0.3f * 0.2f);  // at most the stick correction
     EXPECT_LE(vAfter, 0.05f);
+}
+
+TEST(TyreModel, CurveSlopeIsTheDerivativeOfTheCurve) {
+    const engine::WheelFrictionCurve curves[] = {
+        {0.4f, 1.0f, 0.8f, 0.5f, 1.0f}, {0.2f, 2.0f, 2.0f, 2.0f, 1.0f}, {0.2f, 1.0f, 0.5f, 0.75f, 1.0f},
+        {0.3f, 1.0f, 0.3f, 0.6f, 1.0f}};  // the last: asymptote at the extremum
+    for (const auto& c : curves) {
+        for (float s = 0.01f; s < 3.0f; s += 0.037f) {
+            SCOPED_TRACE(::testing::Message() << "curve " << c.extremumSlip << "/" << c.asymptoteSlip << " s " << s);
+            const float h = 1e-3f;
+            if (std::fabs(s - c.extremumSlip) < 2 * h || std::fabs(s - c.asymptoteSlip) < 2 * h) continue;
+            float numeric = (c.Evaluate(s + h) - c.Evaluate(s - h)) / (2.0f * h);
+            EXPECT_NEAR(CurveSlope(c, s), numeric, 2e-2f);
+        }
+    }
+}
+
+// The solve starts from the last step's forces; where it starts changes nothing beyond its tolerance.
+TEST(TyreModel, TheResultDoesNotDependOnWhereTheSolveStarts) {
+    struct Case {
+        const char* name;
+        float vLong, vLat, omega, motor, brake;
+    };
+    const Case cases[] = {
+        {"rolling", 20.0f, 0.0f, 20.0f / 0.35f, 0.0f, 0.0f},
+        {"wheelspin", 5.0f, 0.3f, 40.0f, 1800.0f, 0.0f},
+        {"locked", 25.0f, -1.0f, 0.0f, 0.0f, 4000.0f},
+        {"cornering", 14.0f, 2.5f, 40.0f, 200.0f, 0.0f},
+        {"slow slide", 0.2f, 0.3f, 0.0f, 0.0f, 3000.0f},
+        {"reversing", -6.0f, 0.5f, -10.0f, -900.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TyreInput in = Base();
+        in.vLong = c.vLong;
+        in.vLat = c.vLat;
+        in.omega = c.omega;
+        in.motorTorque = c.motor;
+        in.brakeTorque = c.brake;
+        auto cold = SolveTyre(in);
+        const float maxLong = in.load * 2.0f, maxLat = in.load * 2.0f;
+        for (float g : {-1.0f, -0.3f, 0.0f, 0.4f, 1.0f}) {
+            in.guessLong = g * maxLong;
+            in.guessLat = -g * maxLat;
+            auto warm = SolveTyre(in);
+            EXPECT_NEAR(warm.forceLong, cold.forceLong, 2e-3f * maxLong);
+            EXPECT_NEAR(warm.forceLat, cold.forceLat, 2e-3f * maxLat);
+            EXPECT_NEAR(warm.omega, cold.omega, 1e-2f);
+        }
+    }
 }
 
 }  // namespace

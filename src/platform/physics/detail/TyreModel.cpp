@@ -7,28 +7,21 @@ namespace engine::physics_detail {
 
 namespace {
 
-// Root of an increasing function on [lo, hi] with f(lo) <= 0 <= f(hi) (Illinois variant of regula falsi).
+// Root of phi on [lo, hi], where phi(lo) <= 0 <= phi(hi), by Newton's method from `x` with the slope the
+// caller gives, kept inside the shrinking bracket (a step that would leave it, or a slope that is not positive
+// where the curve falls, bisects instead). `eval(x, slope)` returns phi(x) and sets its slope.
 template <class F>
-float SolveIncreasing(F&& f, float lo, float hi, float tolerance) {
-    float flo = f(lo), fhi = f(hi);
-    if (flo >= 0.0f) return lo;
-    if (fhi <= 0.0f) return hi;
-    int side = 0;
-    float x = 0.5f * (lo + hi);
+float SolveBracketed(F&& eval, float lo, float hi, float x, float tolerance) {
+    x = std::clamp(x, lo, hi);
     for (int i = 0; i < 40; ++i) {
-        x = (lo * fhi - hi * flo) / (fhi - flo);
-        if (!(x > lo && x < hi)) x = 0.5f * (lo + hi);
-        float fx = f(x);
-        if (std::fabs(fx) <= tolerance || hi - lo <= tolerance) break;
-        if (fx < 0.0f) {
-            lo = x; flo = fx;
-            if (side == -1) fhi *= 0.5f;
-            side = -1;
-        } else {
-            hi = x; fhi = fx;
-            if (side == 1) flo *= 0.5f;
-            side = 1;
-        }
+        float slope = 0.0f;
+        float fx = eval(x, slope);
+        if (std::fabs(fx) <= tolerance) return x;
+        if (fx < 0.0f) lo = x;
+        else hi = x;
+        if (hi - lo <= tolerance) break;
+        float next = slope > 0.0f ? x - fx / slope : lo - 1.0f;
+        x = next > lo && next < hi ? next : 0.5f * (lo + hi);
     }
     return x;
 }
@@ -44,6 +37,19 @@ float IntegrateFreeSpin(float omega, float dt, float inertia, float motorTorque,
     float brake = dt * std::max(brakeTorque, 0.0f) / (inertia * den);
     float mag = std::fabs(free) - brake;
     return mag > 0.0f ? std::copysign(mag, free) : 0.0f;
+}
+
+float CurveSlope(const WheelFrictionCurve& c, float s) {
+    s = std::fabs(s);
+    if (!(s < c.asymptoteSlip) && c.asymptoteSlip > c.extremumSlip) return 0.0f;
+    if (s < c.extremumSlip) {
+        float t = s / c.extremumSlip;
+        return c.extremumValue * (2.0f - 2.0f * t) / c.extremumSlip;
+    }
+    if (c.asymptoteSlip <= c.extremumSlip) return 0.0f;
+    float span = c.asymptoteSlip - c.extremumSlip;
+    float u = (s - c.extremumSlip) / span;
+    return (c.asymptoteValue - c.extremumValue) * 6.0f * u * (1.0f - u) / span;
 }
 
 TyreOutput SolveTyre(const TyreInput& in) {
@@ -62,35 +68,45 @@ TyreOutput SolveTyre(const TyreInput& in) {
     const float biasLong = kStickGain * stickLong / dt;
     const float biasLat = kStickGain * stickLat / dt;
 
-    // Longitudinal.
+    // Longitudinal: phi(F) = F - curve(u(F) / vs) k load with u the patch's slide at the end of the step.
     const float stiffF = std::max(in.forward.stiffness, 0.0f);
-    const float maxLong = stiffF * load * in.forward.MaxValue();
+    const float gripF = stiffF * load;
+    const float maxLong = gripF * in.forward.MaxValue();
     auto spinFor = [&](float force) {
         return IntegrateFreeSpin(in.omega, dt, in.inertia, in.motorTorque, in.brakeTorque, in.dampingRate,
                                  -force * r);
     };
+    // d spin / d F while the wheel turns (a brake holding it at 0 makes the spin independent of F).
+    const float spinSlope = -dt * r / (in.inertia * (1.0f + dt * std::max(in.dampingRate, 0.0f) / in.inertia));
     float forceLong = 0.0f;
     if (maxLong > 0.0f) {
-        auto phi = [&](float force) {
-            float u = r * spinFor(force) - (in.vLong + dt * force * in.invMassLong) - biasLong;
-            return force - Sign(u) * in.forward.Evaluate(u / vs) * stiffF * load;
+        auto phi = [&](float force, float& slope) {
+            float spin = spinFor(force);
+            float u = r * spin - (in.vLong + dt * force * in.invMassLong) - biasLong;
+            float dudf = (spin != 0.0f ? r * spinSlope : 0.0f) - dt * in.invMassLong;
+            slope = 1.0f - CurveSlope(in.forward, u / vs) / vs * gripF * dudf;
+            return force - Sign(u) * in.forward.Evaluate(u / vs) * gripF;
         };
-        forceLong = SolveIncreasing(phi, -maxLong, maxLong, 1e-4f * maxLong + 1e-4f);
+        forceLong = SolveBracketed(phi, -maxLong, maxLong, in.guessLong, 1e-4f * maxLong + 1e-4f);
     }
     out.omega = spinFor(forceLong);
     out.forceLong = forceLong;
     out.forwardSlip = (r * out.omega - in.vLong) / vs;
 
-    // Lateral.
+    // Lateral: phi(F) = F + curve(slip(F)) k load with the slip angle at the end of the step.
     const float stiffS = std::max(in.sideways.stiffness, 0.0f);
-    const float maxLat = stiffS * load * in.sideways.MaxValue();
+    const float gripS = stiffS * load;
+    const float maxLat = gripS * in.sideways.MaxValue();
     float forceLat = 0.0f;
     if (maxLat > 0.0f) {
-        auto phi = [&](float force) {
-            float slip = std::atan2(in.vLat + dt * force * in.invMassLat + biasLat, vs);
-            return force + Sign(slip) * in.sideways.Evaluate(slip) * stiffS * load;
+        auto phi = [&](float force, float& slope) {
+            float x = in.vLat + dt * force * in.invMassLat + biasLat;
+            float slip = std::atan2(x, vs);
+            float dslip = vs / (x * x + vs * vs) * dt * in.invMassLat;
+            slope = 1.0f + CurveSlope(in.sideways, slip) * gripS * dslip;
+            return force + Sign(slip) * in.sideways.Evaluate(slip) * gripS;
         };
-        forceLat = SolveIncreasing(phi, -maxLat, maxLat, 1e-4f * maxLat + 1e-4f);
+        forceLat = SolveBracketed(phi, -maxLat, maxLat, in.guessLat, 1e-4f * maxLat + 1e-4f);
     }
     out.forceLat = forceLat;
     out.sidewaysSlip = std::atan2(in.vLat, vs);

@@ -38,6 +38,10 @@ struct TyreInput {
     float invMassLat = 0.0f;  // the same along the axle
     float stickLong = 0.0f;   // patch displacement (m), see above
     float stickLat = 0.0f;
+    // Where the solve starts: the forces of the wheel's last step (0 for a wheel that just touched down). The
+    // result does not depend on them beyond the solve's tolerance; a good start saves iterations.
+    float guessLong = 0.0f;
+    float guessLat = 0.0f;
     WheelFrictionCurve forward;
     WheelFrictionCurve sideways;
 };
@@ -53,6 +57,9 @@ struct TyreOutput {
 };
 
 TyreOutput SolveTyre(const TyreInput& in);
+
+// The slope of the curve's value at slip magnitude s (d Evaluate / d s for s >= 0).
+float CurveSlope(const WheelFrictionCurve& c, float s);
 
 // Spin of a wheel without ground contact over one step: I dw/dt = T - brake - d w (implicit).
 float IntegrateFreeSpin(float omega, float dt, float inertia, float motorTorque, float brakeTorque,

@@ -245,6 +245,8 @@ void World::SolveWheels(float dt) {
         in.sideways = w.sideways_;
         in.stickLong = w.stickLong_;
         in.stickLat = w.stickLat_;
+        in.guessLong = w.forceLong_;
+        in.guessLat = w.forceLat_;
         float share = 2.0f * float(std::max(s.grounded, 1));
         if (!s.kinematic) {
             in.invMassLong = share * InvEffectiveMass(b, rel, f);
@@ -298,6 +300,7 @@ void World::WriteWheels(float dt) {
         }
         if (s.mode == WheelScratch::Mode::Off || !s.hit) {
             w.grounded_ = false;
+            w.forceLong_ = w.forceLat_ = 0.0f;
             w.hit_ = WheelHit{};
             w.extension_ = w.suspensionDistance_;
             w.stickLong_ = w.stickLat_ = 0.0f;
@@ -311,6 +314,8 @@ void World::WriteWheels(float dt) {
         if (s.hit) {
             w.stickLong_ = s.stickLong;
             w.stickLat_ = s.stickLat;
+            w.forceLong_ = s.forceLong;
+            w.forceLat_ = s.forceLat;
             w.grounded_ = true;
             w.extension_ = s.extension;
             WheelHit& h = w.hit_;
