@@ -16,6 +16,8 @@
 // Commands keep their value until rewritten; a non-finite command is taken as 0 (with a warning). A disabled
 // wheel casts nothing, pushes nothing, is not grounded and has rpm 0. On a kinematic body the wheel casts and
 // reports its contact and spins freely, but applies no force.
+#include <cstdint>
+
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "platform/math/Quaternion.h"
@@ -123,7 +125,11 @@ private:
     float spinAngle_ = 0.0f;  // degrees
     float extension_ = 0.0f;  // current suspension extension (m)
     float stickLong_ = 0.0f, stickLat_ = 0.0f;
-    float forceLong_ = 0.0f, forceLat_ = 0.0f;  // the tyre forces of the last step (where the next solve starts)
+    float forceLong_ = 0.0f, forceLat_ = 0.0f;
+    // The attach pose relative to the body's object, as of the transform version poseVersion_.
+    Vector3 localPosition_;
+    Quaternion localRotation_;
+    std::uint32_t poseVersion_ = 0;  // the tyre forces of the last step (where the next solve starts)
     bool grounded_ = false;
     bool commandChanged_ = false;
     WheelHit hit_;

@@ -122,16 +122,18 @@ inline std::shared_ptr<const engine::PhysicsMeshData> MakeArenaMesh(int cells, f
 }
 
 // The benchmark arena: a 300 m square of 100 x 100 cells with 0.3 m bumps (20,000 triangles) and `count` cars
-// on a circle of 60 m, each driving its own circle of about 19 m once `Drive` is given (see DriveArenaCars).
+// on circles of eight (radius 60 m, then 85 and 35 m, then 60 m between the first; up to 32 cars), each driving
+// its own circle of about 19 m once DriveArenaCars is called.
 inline std::vector<CarRig> MakeArenaScene(int count) {
     using namespace engine;
     GameObject* arena = GameObject::Create("Arena");
     arena->AddComponent<MeshCollider>()->SetSharedMesh(MakeArenaMesh(100, 300.0f, 0.3f));
     std::vector<CarRig> cars;
     for (int i = 0; i < count; ++i) {
-        // Rings of eight cars 25 m apart; the circles they drive do not meet.
+        // Rings of eight cars 25 m apart; the circles they drive do not meet and stay on the arena.
+        const float rings[4] = {60.0f, 85.0f, 35.0f, 60.0f};
         float a = float(i % 8) * 0.785398f + float(i / 8) * 0.3927f;
-        float ring = 60.0f + 25.0f * float(i / 8);
+        float ring = rings[(i / 8) % 4];
         Vector3 at(std::cos(a) * ring, 1.0f, std::sin(a) * ring);
         cars.push_back(MakeCar(at, Quaternion::Euler(0.0f, a * 57.29578f, 0.0f)));
     }

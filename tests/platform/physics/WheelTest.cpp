@@ -386,3 +386,42 @@ TEST_F(WheelGroundTest, CastMeetsSpheresAndCapsulesOnTheirSurface) {
 }
 
 }  // namespace
+
+namespace {
+
+// Triangle meshes: the cast meets a face from its front only, at its height and with its normal, also on a
+// scaled and turned mesh.
+TEST_F(WheelGroundTest, CastMeetsTriangleFacesFromTheFrontOnly) {
+    using engine::PhysicsMeshData;
+    // A ramp rising 1 in 4 towards +z, front face up; and the same ramp with its winding reversed.
+    std::vector<Vector3> pos = {{-5.0f, 0.0f, -5.0f}, {-5.0f, 2.5f, 5.0f}, {5.0f, 0.0f, -5.0f}, {5.0f, 2.5f, 5.0f}};
+    auto up = PhysicsMeshData::Make(pos, {0, 1, 2, 2, 1, 3});
+    auto down = PhysicsMeshData::Make(pos, {0, 2, 1, 2, 3, 1});
+    auto place = [](const char* name, std::shared_ptr<const PhysicsMeshData> mesh, const Vector3& at, float yaw,
+                    float scale) {
+        GameObject* g = GameObject::Create(name);
+        g->transform()->SetPositionAndRotation(at, Quaternion::Euler(0.0f, yaw, 0.0f));
+        g->transform()->SetLocalScale(Vector3(scale, scale, scale));
+        g->AddComponent<MeshCollider>()->SetSharedMesh(std::move(mesh));
+    };
+    place("Up", up, Vector3(0.0f, 0.0f, 0.0f), 0.0f, 1.0f);
+    place("Down", down, Vector3(100.0f, 0.0f, 0.0f), 0.0f, 1.0f);
+    place("Turned", up, Vector3(200.0f, 0.0f, 0.0f), 90.0f, 2.0f);  // rises towards +x, 20 m wide
+    // Over the middle of each ramp (height 1.25 there); on the turned one 2 m up its slope (height 3).
+    WheelCollider* onUp = Probe(Vector3(1.0f, 1.7f, 0.0f));
+    WheelCollider* onDown = Probe(Vector3(101.0f, 1.7f, 0.0f));
+    WheelCollider* onTurned = Probe(Vector3(202.0f, 3.45f, 3.0f));
+    Steps(2);
+    WheelHit h;
+    ASSERT_TRUE(onUp->GetGroundHit(h));
+    EXPECT_NEAR(h.point.y, 1.25f, 1e-4f);
+    const float n = 1.0f / std::sqrt(1.0f + 0.0625f);
+    EXPECT_NEAR(h.normal.y, n, 1e-4f);
+    EXPECT_NEAR(h.normal.z, -0.25f * n, 1e-4f);
+    EXPECT_FALSE(onDown->isGrounded());
+    ASSERT_TRUE(onTurned->GetGroundHit(h));
+    EXPECT_NEAR(h.point.y, 3.0f, 1e-4f);
+    EXPECT_NEAR(h.normal.x, -0.25f * n, 1e-4f);
+}
+
+}  // namespace

@@ -14,73 +14,108 @@ namespace engine::physics_detail {
 
 namespace {
 
-// The wheel's cast: boxes, spheres and capsules (also as the children of a body's compound) are tested exactly
-// while the broadphase offers them, and left out of Bullet's own test; triangle meshes and convex hulls take
-// Bullet's path.
-struct WheelRayCallback final : btCollisionWorld::RayResultCallback {
-    const World* world = nullptr;
-    const Rigidbody* ownBody = nullptr;
-    std::int32_t mask = -1;
+// What one wheel's cast has found so far.
+struct WheelRay {
+    bool live = false;  // an enabled wheel with a cast of some length
     btVector3 from, to;
+    std::int32_t mask = -1;
+    float fraction = 1.0f;
     Collider* collider = nullptr;
+    const btCollisionObject* object = nullptr;
     btVector3 normal;
 
     bool Admits(const Collider* c) const {
         return c && !c->isTrigger() && ((mask >> c->gameObject()->layer()) & 1);
     }
-    void Offer(float fraction, const btCollisionObject* obj, Collider* c, const btVector3& n) {
-        if (collider && fraction >= m_closestHitFraction) return;
-        m_closestHitFraction = fraction;
-        m_collisionObject = obj;
+    void Offer(float f, const btCollisionObject* obj, Collider* c, const btVector3& n) {
+        if (collider && f >= fraction) return;
+        fraction = f;
+        object = obj;
         collider = c;
         normal = n;
     }
-    // Tests the object exactly when all its shapes are primitives; false when Bullet has to.
-    bool TestExactly(const btCollisionObject* obj, const Actor& a) {
-        const btCollisionShape* shape = obj->getCollisionShape();
-        float fraction = 1.0f;
-        btVector3 n;
-        if (shape->isCompound()) {
-            const auto* compound = static_cast<const btCompoundShape*>(shape);
-            const int count = compound->getNumChildShapes();
-            for (int i = 0; i < count; ++i)
-                if (!IsPrimitive(*compound->getChildShape(i))) return false;
-            for (int i = 0; i < count; ++i) {
-                Collider* c = world->ColliderOf(a, i);
-                if (!Admits(c)) continue;
-                btTransform pose = obj->getWorldTransform() * compound->getChildTransform(i);
-                if (RayTestPrimitive(*compound->getChildShape(i), pose, from, to, fraction, n) == PrimitiveRay::Hit)
-                    Offer(fraction, obj, c, n);
-            }
-            return true;
-        }
-        if (!IsPrimitive(*shape)) return false;
-        Collider* c = world->ColliderOf(a, -1);
-        if (Admits(c) && RayTestPrimitive(*shape, obj->getWorldTransform(), from, to, fraction, n) == PrimitiveRay::Hit)
-            Offer(fraction, obj, c, n);
-        return true;
-    }
+};
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-        const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
-        const Actor* a = ActorOf(obj);
-        if (!a || a->kind == ActorKind::Trigger) return false;
-        if (ownBody && a->body == ownBody) return false;
-        if (a->kind != ActorKind::Body && !((mask >> a->layer) & 1)) return false;
-        // Bullet asks this of each object the ray's broadphase walk meets; the callback is not const to its owner.
-        return !const_cast<WheelRayCallback*>(this)->TestExactly(obj, *a);
-    }
+// Bullet's own ray test, for shapes other than primitives and triangle meshes (convex hulls).
+struct BulletRayCallback final : btCollisionWorld::RayResultCallback {
+    const World* world = nullptr;
+    WheelRay* ray = nullptr;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         const Actor* a = ActorOf(r.m_collisionObject);
         int child = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        Collider* c = world->ColliderOf(*a, child);
-        if (!Admits(c) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
-        Offer(float(r.m_hitFraction), r.m_collisionObject, c,
-              normalInWorldSpace ? r.m_hitNormalLocal
-                                 : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
+        Collider* c = a ? world->ColliderOf(*a, child) : nullptr;
+        if (!ray->Admits(c) || r.m_hitFraction >= m_closestHitFraction) return m_closestHitFraction;
+        m_closestHitFraction = r.m_hitFraction;
+        ray->Offer(float(r.m_hitFraction), r.m_collisionObject, c,
+                   normalInWorldSpace ? r.m_hitNormalLocal
+                                      : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal);
         return r.m_hitFraction;
     }
 };
+
+// The objects whose broadphase bounds overlap a car's casts.
+struct OverlapCollector final : btBroadphaseAabbCallback {
+    std::vector<const btCollisionObject*>* out = nullptr;
+    const Rigidbody* ownBody = nullptr;
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const Actor* a = ActorOf(obj);
+        if (a && a->kind != ActorKind::Trigger && !(ownBody && a->body == ownBody)) out->push_back(obj);
+        return true;
+    }
+};
+
+// The triangles of a mesh within some bounds, in the mesh's frame.
+struct TriangleCollector final : btTriangleCallback {
+    std::vector<btVector3>* out = nullptr;
+    void processTriangle(btVector3* t, int, int) override { out->insert(out->end(), {t[0], t[1], t[2]}); }
+};
+
+bool IsMeshShape(const btCollisionShape& shape) {
+    int type = shape.getShapeType();
+    return type == TRIANGLE_MESH_SHAPE_PROXYTYPE || type == SCALED_TRIANGLE_MESH_SHAPE_PROXYTYPE;
+}
+
+// The ray from `o` along `d` (fraction 0..1) against the front face of triangle abc (the side (b - a) x (c - a)
+// points to), in double precision: the fraction and the face's unit normal.
+bool RayTriangle(const double o[3], const double d[3], const btVector3& a, const btVector3& b, const btVector3& c,
+                 double& t, double n[3]) {
+    const double e1[3] = {double(b.x()) - a.x(), double(b.y()) - a.y(), double(b.z()) - a.z()};
+    const double e2[3] = {double(c.x()) - a.x(), double(c.y()) - a.y(), double(c.z()) - a.z()};
+    const double nn[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2], e1[0] * e2[1] - e1[1] * e2[0]};
+    const double ao[3] = {o[0] - a.x(), o[1] - a.y(), o[2] - a.z()};
+    const double facing = nn[0] * d[0] + nn[1] * d[1] + nn[2] * d[2];
+    const double height = nn[0] * ao[0] + nn[1] * ao[1] + nn[2] * ao[2];
+    if (!(facing < 0.0) || height < 0.0) return false;  // parallel, from behind, or the origin behind the face
+    t = -height / facing;
+    if (t > 1.0) return false;
+    const double p[3] = {ao[0] + t * d[0], ao[1] + t * d[1], ao[2] + t * d[2]};
+    // Barycentric test with the unnormalised normal.
+    auto edge = [&](const double u[3], const double v[3]) {
+        double x[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        return x[0] * nn[0] + x[1] * nn[1] + x[2] * nn[2];
+    };
+    const double pb[3] = {p[0] - e1[0], p[1] - e1[1], p[2] - e1[2]};
+    const double pc[3] = {p[0] - e2[0], p[1] - e2[1], p[2] - e2[2]};
+    const double bc[3] = {e2[0] - e1[0], e2[1] - e1[1], e2[2] - e1[2]};
+    const double ca[3] = {-e2[0], -e2[1], -e2[2]};
+    if (edge(e1, p) < 0.0 || edge(bc, pb) < 0.0 || edge(ca, pc) < 0.0) return false;
+    const double len = std::sqrt(nn[0] * nn[0] + nn[1] * nn[1] + nn[2] * nn[2]);
+    for (int i = 0; i < 3; ++i) n[i] = nn[i] / len;
+    return true;
+}
+
+// A world ray in an object's frame, in double precision.
+void ToLocal(const btTransform& pose, const btVector3& from, const btVector3& to, double o[3], double d[3]) {
+    const btMatrix3x3& basis = pose.getBasis();
+    const btVector3& p = pose.getOrigin();
+    const double rel[3] = {double(from.x()) - p.x(), double(from.y()) - p.y(), double(from.z()) - p.z()};
+    const double dir[3] = {double(to.x()) - from.x(), double(to.y()) - from.y(), double(to.z()) - from.z()};
+    for (int i = 0; i < 3; ++i) {
+        o[i] = double(basis[0][i]) * rel[0] + double(basis[1][i]) * rel[1] + double(basis[2][i]) * rel[2];
+        d[i] = double(basis[0][i]) * dir[0] + double(basis[1][i]) * dir[1] + double(basis[2][i]) * dir[2];
+    }
+}
 
 bool Steps(const WheelCollider& w) { return !w.destroyed() && w.isActiveAndEnabled(); }
 
@@ -103,7 +138,30 @@ void World::SortWheels() {
     wheelsSorted_ = true;
 }
 
-// Phase 1: which wheels step, and the ground each one finds.
+// The attach point and axes of a wheel from its body's pose and the wheel's pose relative to the body, which is
+// taken anew from the transforms only when game code moved something (the body's own moves leave it as it is).
+void World::WheelFrame(WheelCollider& w, const Rigidbody& rb, const btRigidBody& b, WheelScratch& s) const {
+    const Transform& t = *w.transform();
+    if (t.version() != w.poseVersion_) {
+        const Transform& bt = *rb.transform();
+        Quaternion inv = Quaternion::Inverse(bt.rotation());
+        w.localPosition_ = inv * (t.position() - bt.position());
+        w.localRotation_ = inv * t.rotation();
+        w.poseVersion_ = t.version();
+    }
+    const btTransform& frame = b.getWorldTransform();
+    const btQuaternion q = frame.getRotation() * ToBt(w.localRotation_);
+    const btVector3 origin = frame.getOrigin() - quatRotate(frame.getRotation(), rb.state_->com);
+    s.attach = origin + quatRotate(frame.getRotation(), ToBt(w.localPosition_));
+    const btMatrix3x3 axes(q);
+    s.right = axes.getColumn(0);
+    s.up = axes.getColumn(1);
+    s.fwd = axes.getColumn(2);
+}
+
+// Phase 1: which wheels step, and the ground each one finds. One broadphase query a body for all its wheels;
+// boxes, spheres and capsules (also as the children of a body) are tested exactly, triangle meshes by the
+// triangles under the body in double precision, other shapes by Bullet's ray test.
 void World::CastWheels() {
     SortWheels();
     wheelScratch_.resize(wheels_.size());
@@ -141,44 +199,148 @@ void World::CastWheels() {
             i = end;
             continue;
         }
-
-        int grounded = 0;
-        for (std::size_t k = i; k < end; ++k) {
-            WheelCollider& w = *wheels_[k];
-            WheelScratch& s = wheelScratch_[k];
-            if (!Steps(w)) continue;
-            s.mode = WheelScratch::Mode::Live;
-            s.kinematic = kinematic;
-            const Transform& t = *w.transform();
-            btQuaternion q = ToBt(t.rotation());
-            s.attach = ToBt(t.position());
-            s.up = quatRotate(q, btVector3(0, 1, 0));
-            s.fwd = quatRotate(q, btVector3(0, 0, 1));
-            s.right = quatRotate(q, btVector3(1, 0, 0));
-            float length = w.suspensionDistance_ + w.radius_;
-            if (!(length > 0.0f)) continue;
-            btVector3 to = s.attach - s.up * length;
-            WheelRayCallback cb;
-            cb.world = this;
-            cb.ownBody = rb;
-            cb.mask = CollisionMask(w.gameObject()->layer());
-            cb.from = s.attach;
-            cb.to = to;
-            cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces |
-                         btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
-            world_->rayTest(s.attach, to, cb);
-            if (cb.collider) {
-                s.hit = true;
-                s.distance = float(cb.m_closestHitFraction) * length;
-                s.normal = cb.normal.length2() > 1e-12f ? cb.normal.normalized() : s.up;
-                s.collider = cb.collider;
-                s.object = cb.m_collisionObject;
-                ++grounded;
-            }
-        }
-        for (std::size_t k = i; k < end; ++k) wheelScratch_[k].grounded = grounded;
+        CastGroup(*rb, *b, i, end, kinematic);
         i = end;
     }
+}
+
+void World::CastGroup(Rigidbody& rb, const btRigidBody& b, std::size_t first, std::size_t end, bool kinematic) {
+    thread_local std::vector<WheelRay> rays;
+    thread_local std::vector<const btCollisionObject*> objects;
+    thread_local std::vector<btVector3> triangles;
+    rays.assign(end - first, WheelRay{});
+    btVector3 lo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), hi = -lo;
+    bool any = false;
+    for (std::size_t k = first; k < end; ++k) {
+        WheelCollider& w = *wheels_[k];
+        WheelScratch& s = wheelScratch_[k];
+        if (!Steps(w)) continue;
+        s.mode = WheelScratch::Mode::Live;
+        s.kinematic = kinematic;
+        WheelFrame(w, rb, b, s);
+        const float length = w.suspensionDistance_ + w.radius_;
+        if (!(length > 0.0f)) continue;
+        WheelRay& r = rays[k - first];
+        r.live = true;
+        r.from = s.attach;
+        r.to = s.attach - s.up * length;
+        r.mask = CollisionMask(w.gameObject()->layer());
+        lo.setMin(r.from), lo.setMin(r.to), hi.setMax(r.from), hi.setMax(r.to);
+        any = true;
+    }
+    if (!any) return;
+    const btVector3 pad(0.01f, 0.01f, 0.01f);
+    objects.clear();
+    OverlapCollector collect;
+    collect.out = &objects;
+    collect.ownBody = &rb;
+    broadphase_->aabbTest(lo - pad, hi + pad, collect);
+    // A fixed order (object ids) so that equal hits are settled the same way on every run.
+    std::sort(objects.begin(), objects.end(), [](const btCollisionObject* x, const btCollisionObject* y) {
+        return x->getWorldArrayIndex() < y->getWorldArrayIndex();
+    });
+
+    for (const btCollisionObject* obj : objects) {
+        const Actor& actor = *ActorOf(obj);
+        const btCollisionShape& shape = *obj->getCollisionShape();
+        const btTransform& pose = obj->getWorldTransform();
+        auto staticLayerOk = [&](const WheelRay& r) { return actor.kind == ActorKind::Body || ((r.mask >> actor.layer) & 1); };
+        float fraction = 1.0f;
+        btVector3 n;
+        if (IsPrimitive(shape)) {
+            Collider* c = ColliderOf(actor, -1);
+            for (WheelRay& r : rays)
+                if (r.live && staticLayerOk(r) && r.Admits(c) &&
+                    RayTestPrimitive(shape, pose, r.from, r.to, fraction, n) == PrimitiveRay::Hit)
+                    r.Offer(fraction, obj, c, n);
+            continue;
+        }
+        if (shape.isCompound()) {
+            const auto& compound = static_cast<const btCompoundShape&>(shape);
+            bool primitives = true;
+            for (int ci = 0; ci < compound.getNumChildShapes() && primitives; ++ci)
+                primitives = IsPrimitive(*compound.getChildShape(ci));
+            if (primitives) {
+                for (int ci = 0; ci < compound.getNumChildShapes(); ++ci) {
+                    Collider* c = ColliderOf(actor, ci);
+                    btTransform childPose = pose * compound.getChildTransform(ci);
+                    for (WheelRay& r : rays)
+                        if (r.live && r.Admits(c) && RayTestPrimitive(*compound.getChildShape(ci), childPose, r.from, r.to,
+                                                            fraction, n) == PrimitiveRay::Hit)
+                            r.Offer(fraction, obj, c, n);
+                }
+                continue;
+            }
+        }
+        if (IsMeshShape(shape)) {
+            Collider* c = ColliderOf(actor, -1);
+            // The triangles within the casts' bounds in the mesh's frame (the bounds' corners taken there).
+            btTransform inv = pose.inverse();
+            btVector3 llo(BT_LARGE_FLOAT, BT_LARGE_FLOAT, BT_LARGE_FLOAT), lhi = -llo;
+            for (int corner = 0; corner < 8; ++corner) {
+                btVector3 p((corner & 1) ? hi.x() : lo.x(), (corner & 2) ? hi.y() : lo.y(),
+                            (corner & 4) ? hi.z() : lo.z());
+                btVector3 q = inv * p;
+                llo.setMin(q);
+                lhi.setMax(q);
+            }
+            triangles.clear();
+            TriangleCollector tc;
+            tc.out = &triangles;
+            static_cast<const btConcaveShape&>(shape).processAllTriangles(&tc, llo - pad, lhi + pad);
+            for (WheelRay& r : rays) {
+                if (!r.live || !staticLayerOk(r) || !r.Admits(c)) continue;
+                double o[3], d[3];
+                ToLocal(pose, r.from, r.to, o, d);
+                const double rlo[3] = {std::min(o[0], o[0] + d[0]), std::min(o[1], o[1] + d[1]),
+                                       std::min(o[2], o[2] + d[2])};
+                const double rhi[3] = {std::max(o[0], o[0] + d[0]), std::max(o[1], o[1] + d[1]),
+                                       std::max(o[2], o[2] + d[2])};
+                for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+                    const btVector3* v = &triangles[t];
+                    // Bounds first: most triangles under a car lie beside a given wheel.
+                    bool apart = false;
+                    for (int ax = 0; ax < 3 && !apart; ++ax) {
+                        double mn = std::min({double(v[0][ax]), double(v[1][ax]), double(v[2][ax])});
+                        double mx = std::max({double(v[0][ax]), double(v[1][ax]), double(v[2][ax])});
+                        apart = mx < rlo[ax] || mn > rhi[ax];
+                    }
+                    double tt, nn[3];
+                    if (apart || !RayTriangle(o, d, v[0], v[1], v[2], tt, nn)) continue;
+                    btVector3 local = btVector3(btScalar(nn[0]), btScalar(nn[1]), btScalar(nn[2]));
+                    r.Offer(float(tt), obj, c, pose.getBasis() * local);
+                }
+            }
+            continue;
+        }
+        // Anything else (convex hulls, compounds holding them): Bullet's test, one wheel at a time.
+        for (WheelRay& r : rays) {
+            if (!r.live || !staticLayerOk(r)) continue;
+            BulletRayCallback cb;
+            cb.world = this;
+            cb.ray = &r;
+            cb.m_closestHitFraction = r.collider ? r.fraction : 1.0f;
+            cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces;
+            btCollisionWorld::rayTestSingle(btTransform(btQuaternion::getIdentity(), r.from),
+                                            btTransform(btQuaternion::getIdentity(), r.to),
+                                            const_cast<btCollisionObject*>(obj), &shape, pose, cb);
+        }
+    }
+
+    int grounded = 0;
+    for (std::size_t k = first; k < end; ++k) {
+        const WheelRay& r = rays[k - first];
+        WheelScratch& s = wheelScratch_[k];
+        if (!r.live || !r.collider) continue;
+        const float length = s.w->suspensionDistance_ + s.w->radius_;
+        s.hit = true;
+        s.distance = r.fraction * length;
+        s.normal = r.normal.length2() > 1e-12f ? r.normal.normalized() : s.up;
+        s.collider = r.collider;
+        s.object = r.object;
+        ++grounded;
+    }
+    for (std::size_t k = first; k < end; ++k) wheelScratch_[k].grounded = grounded;
 }
 
 // Phase 2: suspension and tyre forces of every live wheel, pushed onto its body (and a dynamic ground body).
@@ -311,6 +473,7 @@ void World::WriteWheels(float dt) {
             continue;
         }
         w.omega_ = s.omega;
+        w.poseVersion_ = w.transform()->version();  // the body's write-back moved it, not game code
         if (s.hit) {
             w.stickLong_ = s.stickLong;
             w.stickLat_ = s.stickLat;

@@ -172,6 +172,8 @@ private:
     // WheelStep.cpp
     void SortWheels();
     void CastWheels();
+    void WheelFrame(WheelCollider& w, const Rigidbody& rb, const btRigidBody& b, WheelScratch& s) const;
+    void CastGroup(Rigidbody& rb, const btRigidBody& b, std::size_t first, std::size_t end, bool kinematic);
     void SolveWheels(float dt);
     void WriteWheels(float dt);
     // Continuous.cpp
