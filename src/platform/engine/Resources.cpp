@@ -102,8 +102,11 @@ std::shared_ptr<Asset> Internal::LoadQuiet(std::string_view pathIn, const std::t
     std::shared_ptr<Asset> asset;
     // A kind registered by another layer (images, sounds...).
     if (auto k = Kinds().find(std::type_index(type)); k != Kinds().end()) {
+        // "File#Name" names a part of a file that holds several assets (a mesh of a model): the file is
+        // found by the part before '#', and the loader gets the whole path.
+        const std::string filePart = path.substr(0, path.find('#'));
         for (const auto& ext : k->second.extensions) {
-            std::string file = Resources::FilePath(path, ext);
+            std::string file = Resources::FilePath(filePart, ext);
             if (!Files::Exists(file)) continue;
             asset = k->second.loader(file, path);
             if (!asset) {

@@ -36,6 +36,8 @@ public:
     static bool IsCached(std::string_view path);
 
     // Registers a loader for an asset kind: Load<T> of a path looks for <path><ext> for each extension in turn.
+    // A path "File#Part" names a part of a file that holds several assets ("Models/Cars/Car3#Hood"): the file
+    // is looked for by "File", and the loader receives the whole path and picks the part.
     template <class T>
     static void RegisterKind(std::vector<std::string> extensions, Loader loader) {
         RegisterKindFor(typeid(T), std::move(extensions), std::move(loader));

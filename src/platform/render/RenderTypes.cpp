@@ -10,6 +10,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/Material.h"
+#include "platform/render/Model.h"
 #include "platform/render/RenderTypes.h"
 #include "platform/render/Renderer.h"
 #include "platform/render/Texture.h"
@@ -195,6 +196,7 @@ void RegisterRenderAssetKinds() {
     const std::vector<std::string> images{".png", ".jpg", ".jpeg"};
     Resources::RegisterKind<Texture2D>(images, LoadTexture);
     Resources::RegisterKind<Texture>(images, LoadTexture);
+    RegisterModelAssetKinds();
     Resources::RegisterKind<Material>({".mat.json"}, [](const std::string& file, const std::string& path) {
         std::ifstream in(file);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -1,0 +1,16 @@
+#pragma once
+// Writes meshes as one glTF 2.0 binary file: one node per mesh, named after it, at the origin. Positions,
+// normals, uv0 and 32-bit indices. glTF's space is right-handed with +x to the model's left, so x is mirrored on
+// the way out (which also turns the game's clockwise front faces into glTF's counter-clockwise ones), and its
+// texture rows run from the top, so v is flipped. The loader undoes both.
+#include <filesystem>
+#include <vector>
+
+#include "MeshBuilder.h"
+
+namespace carmodels {
+
+// Returns whether the file was (re)written; throws std::runtime_error when tinygltf cannot encode.
+bool WriteGlb(const std::filesystem::path& file, const std::vector<Mesh>& meshes);
+
+}  // namespace carmodels
