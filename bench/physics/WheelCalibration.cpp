@@ -1,5 +1,5 @@
 // Drives one reference car (1500 kg, four ray-cast wheels, the semi-arcade friction curves, ground type 0 with
-// stiffness 1) on flat ground and prints the figures the handling is tuned against.
+// stiffness 1) on a flat triangle-mesh floor and prints the figures the handling is tuned against.
 //
 // Assumed drivetrain (the vehicle controller replaces it): rear-wheel drive with a constant 900 N m per driven
 // wheel, linear drag 0.05; brakes 3000 N m at the front and 1500 N m at the rear; the handbrake puts
@@ -34,6 +34,12 @@ void Fresh() {
     Physics::Install();
 }
 
+// A flat floor of triangles (what the game's tracks are), `size` metres square at height 0.
+void MeshFloor(float size) {
+    GameObject* g = GameObject::Create("Floor");
+    g->AddComponent<MeshCollider>()->SetSharedMesh(wrk_test::MakeArenaMesh(100, size, 0.0f));
+}
+
 CarRig SettledCar(const Vector3& at = Vector3(0.0f, 0.6f, 0.0f), const Quaternion& rot = Quaternion::identity()) {
     CarRig car = wrk_test::MakeCar(at, rot);
     car.body->SetDrag(0.05f);
@@ -46,7 +52,7 @@ CarRig SettledCar(const Vector3& at = Vector3(0.0f, 0.6f, 0.0f), const Quaternio
 int main() {
     // 0-100 km/h and top speed.
     Fresh();
-    wrk_test::MakeFloor(0.0f, 20000.0f);
+    MeshFloor(20000.0f);
     CarRig car = SettledCar();
     car.Drive(kDriveTorque);
     float t = 0.0f, t100 = -1.0f, top = 0.0f, lastTop = 0.0f, sinceGain = 0.0f;
@@ -66,12 +72,14 @@ int main() {
     std::printf("0-100 km/h:                 %.2f s\n", t100);
     std::printf("top speed:                  %.1f km/h\n", top);
 
-    // Braking from 100 km/h.
+    // Braking from 100 km/h, the wheels rolling at that speed when the brakes come on.
     Fresh();
-    wrk_test::MakeFloor(0.0f, 2000.0f);
-    car = SettledCar();
-    car.body->SetVelocity(car.root->transform()->forward() * (100.0f / kKmh));
+    MeshFloor(2000.0f);
+    car = SettledCar(Vector3(0.0f, 0.6f, -500.0f));
     for (auto* w : car.wheels) w->SetMotorTorque(0.0f);
+    car.body->SetVelocity(car.root->transform()->forward() * (100.0f / kKmh));
+    Seconds(1.0f);  // the wheels spin up to the road speed
+    car.body->SetVelocity(car.root->transform()->forward() * (100.0f / kKmh));
     Vector3 start = car.root->transform()->position();
     car.Drive(0.0f, 3000.0f, 1500.0f);
     for (int i = 0; i < 1000 && car.speed() > 0.1f; ++i) Step();
@@ -79,7 +87,7 @@ int main() {
 
     // Steady cornering at 50 km/h with steering input 0.5.
     Fresh();
-    wrk_test::MakeFloor(0.0f, 2000.0f);
+    MeshFloor(2000.0f);
     car = SettledCar();
     const float target = 50.0f / kKmh;
     const float steer = 0.5f * (40.0f + (15.0f - 40.0f) * 0.5f);

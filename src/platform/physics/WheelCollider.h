@@ -129,7 +129,11 @@ private:
     // The attach pose relative to the body's object, as of the transform version poseVersion_.
     Vector3 localPosition_;
     Quaternion localRotation_;
-    std::uint32_t poseVersion_ = 0;  // the tyre forces of the last step (where the next solve starts)
+    std::uint32_t poseVersion_ = 0;
+    // The static share of the body's weight the spring carries (N), as of the body's share stamp.
+    float preload_ = 0.0f;
+    const Rigidbody* shareBody_ = nullptr;
+    std::uint32_t shareStamp_ = 0;  // the tyre forces of the last step (where the next solve starts)
     bool grounded_ = false;
     bool commandChanged_ = false;
     WheelHit hit_;

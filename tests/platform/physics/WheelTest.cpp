@@ -38,33 +38,51 @@ protected:
     }
 };
 
-TEST_F(WheelTest, StaticLoadSettlesWhereSpringAndLoadBalance) {
+// The spring carries the wheel's share of the weight as a preload: every wheel rests at its target position
+// whatever the mass, spring rate and travel, also with the centre of mass towards one axle, and a load added on
+// top sags the car by load / (4 k).
+TEST_F(WheelTest, StaticLoadRestsEveryWheelAtItsTargetPosition) {
     struct Case {
-        float target;
-        float spring;
+        float mass, spring, target, travel, comForward;
+        float added;  // kg of a crate on the roof
     };
-    const Case cases[] = {{0.0f, 70000.0f}, {0.5f, 70000.0f}, {0.0f, 120000.0f}};
+    const Case cases[] = {
+        {1500.0f, 70000.0f, 0.5f, 0.2f, 0.0f, 0.0f},     // the calibration car
+        {1500.0f, 35000.0f, 0.5f, 0.075f, 0.0f, 0.0f},   // the shortest suspension option, a soft spring
+        {900.0f, 120000.0f, 0.3f, 0.3f, 0.0f, 0.0f},
+        {2200.0f, 50000.0f, 0.7f, 0.15f, 0.45f, 0.0f},   // nose-heavy
+        {1500.0f, 70000.0f, 0.4f, 0.25f, -0.3f, 400.0f}, // tail-heavy, with a load
+    };
+    const int n = int(std::size(cases));
     MakeFloor();
     std::vector<CarRig> cars;
-    CarSpec spec;
-    for (int i = 0; i < 3; ++i) {
-        spec.spring = {cases[i].spring, 6000.0f, cases[i].target};
-        cars.push_back(MakeCar(Vector3(10.0f * float(i), 0.6f, 0.0f), Quaternion::identity(), spec));
-    }
-    Seconds(4.0f);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < n; ++i) {
         const Case& c = cases[i];
-        SCOPED_TRACE(::testing::Message() << "target " << c.target << " spring " << c.spring);
-        float expected = c.target * spec.suspensionDistance + spec.mass * 9.81f / (4.0f * c.spring);
+        CarSpec spec;
+        spec.mass = c.mass;
+        spec.suspensionDistance = c.travel;
+        spec.spring = {c.spring, 2.0f * std::sqrt(c.spring * c.mass / 4.0f), c.target};  // about critical
+        cars.push_back(MakeCar(Vector3(10.0f * float(i), 0.6f, 0.0f), Quaternion::identity(), spec));
+        cars.back().body->SetCenterOfMass(Vector3(0.0f, 0.1f, c.comForward));
+        if (c.added > 0.0f) {
+            GameObject* crate = GameObject::Create("Crate");
+            crate->transform()->SetPosition(Vector3(10.0f * float(i), 1.5f, 0.0f));  // midway between the axles
+            crate->AddComponent<BoxCollider>()->SetSize(Vector3(0.8f, 0.5f, 0.8f));
+            crate->AddComponent<Rigidbody>()->SetMass(c.added);
+        }
+    }
+    Seconds(5.0f);
+    for (int i = 0; i < n; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(::testing::Message() << "case " << i);
+        const float expected = c.target * c.travel + c.added * 9.81f / (4.0f * c.spring);
         for (WheelCollider* w : cars[std::size_t(i)].wheels) {
             ASSERT_TRUE(w->isGrounded());
-            float t = Travel(*w);
-            EXPECT_GE(t, 0.0f);
-            EXPECT_LE(t, 1.0f);
-            float compression = (1.0f - t) * spec.suspensionDistance;
-            EXPECT_NEAR(compression, expected, 0.1f * expected + 0.003f);
-            EXPECT_NEAR(w->sprungMass(), spec.mass / 4.0f, 1e-3f);
+            float compression = (1.0f - Travel(*w)) * c.travel;
+            EXPECT_NEAR(compression, expected, 0.01f * c.travel + 0.001f);
+            EXPECT_NEAR(w->sprungMass(), c.mass / 4.0f, 1e-3f);
         }
+        EXPECT_LT(std::fabs(cars[std::size_t(i)].root->transform()->forward().y), 0.002f) << "not level";
         EXPECT_LT(cars[std::size_t(i)].speed(), 0.02f);
     }
 }

@@ -53,6 +53,10 @@ struct BodyState {
     btVector3 preLin{0, 0, 0}, preAng{0, 0, 0}, preCom{0, 0, 0};
     bool hasPre = false;
     int wheelCount = 0;
+    // What the wheels' static shares were taken for (see World::StaticShares).
+    std::uint32_t shareStamp = 0;
+    float shareWeight = -1.0f;
+    btVector3 shareCom{0, 0, 0};
 };
 
 struct JointState {

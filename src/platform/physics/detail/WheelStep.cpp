@@ -178,6 +178,7 @@ void World::CastWheels() {
             s.mode = WheelScratch::Mode::Off;
             s.hit = false;
             s.grounded = 0;
+            s.preload = 0.0f;
         }
         if (!b) {
             i = end;
@@ -327,6 +328,7 @@ void World::CastGroup(Rigidbody& rb, const btRigidBody& b, std::size_t first, st
         }
     }
 
+    StaticShares(rb, first, end);
     int grounded = 0;
     for (std::size_t k = first; k < end; ++k) {
         const WheelRay& r = rays[k - first];
@@ -341,6 +343,68 @@ void World::CastGroup(Rigidbody& rb, const btRigidBody& b, std::size_t first, st
         ++grounded;
     }
     for (std::size_t k = first; k < end; ++k) wheelScratch_[k].grounded = grounded;
+}
+
+// The weight each wheel of a body carries at rest: shares that add up to the body's weight and balance its centre
+// of mass (no pitch or roll moment about it), as close to equal as that allows. Each spring carries its share as
+// a preload, so every wheel rests at its target position whatever the mass, spring rate or travel, and a body
+// whose centre of mass sits towards one axle still rests level. Wheels in a line (or fewer than three) cannot
+// balance a moment and share equally. The shares are the suspension as built: they are taken anew when a wheel
+// joins the body or its mass, centre of mass or gravity changes, not when a wheel is switched off or lost, so
+// the corner of a lost wheel drops.
+void World::StaticShares(const Rigidbody& rb, std::size_t first, std::size_t end) {
+    auto& bs = *rb.state_;
+    const float weight = rb.useGravity_ && !rb.isKinematic_ ? rb.mass_ * gravity_.magnitude() : 0.0f;
+    const btVector3& com = bs.com;
+    bool fresh = weight == bs.shareWeight && com == bs.shareCom;
+    for (std::size_t k = first; k < end && fresh; ++k) {
+        const WheelScratch& s = wheelScratch_[k];
+        if (s.mode == WheelScratch::Mode::Live) fresh = s.w->shareBody_ == &rb && s.w->shareStamp_ == bs.shareStamp;
+    }
+    if (!fresh) {
+        ++bs.shareStamp;
+        bs.shareWeight = weight;
+        bs.shareCom = com;
+        double n = 0.0, sx = 0.0, sz = 0.0, sxx = 0.0, sxz = 0.0, szz = 0.0;
+        for (std::size_t k = first; k < end; ++k) {
+            const WheelScratch& s = wheelScratch_[k];
+            if (s.mode != WheelScratch::Mode::Live) continue;
+            const double x = double(s.w->localPosition_.x) - com.x(), z = double(s.w->localPosition_.z) - com.z();
+            n += 1.0, sx += x, sz += z, sxx += x * x, sxz += x * z, szz += z * z;
+        }
+        const double equal = n > 0.0 ? double(weight) / n : 0.0;
+        // w_i = equal + l0 + l1 x_i + l2 z_i with sum w = weight, sum w x = 0 and sum w z = 0 (the Lagrange
+        // multipliers of the least change from equal shares): A l = (0, -equal sx, -equal sz).
+        const double a[3][3] = {{n, sx, sz}, {sx, sxx, sxz}, {sz, sxz, szz}};
+        auto det3 = [](const double m[3][3]) {
+            return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+                   m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+        };
+        const double det = det3(a);
+        double l[3] = {0.0, 0.0, 0.0};
+        if (std::fabs(det) > 1e-9 * n * std::max(sxx, 1e-9) * std::max(szz, 1e-9)) {
+            const double rhs[3] = {0.0, -equal * sx, -equal * sz};
+            for (int c = 0; c < 3; ++c) {  // Cramer's rule
+                double m[3][3];
+                for (int i = 0; i < 3; ++i)
+                    for (int j = 0; j < 3; ++j) m[i][j] = j == c ? rhs[i] : a[i][j];
+                l[c] = det3(m) / det;
+            }
+        }
+        for (std::size_t k = first; k < end; ++k) {
+            const WheelScratch& s = wheelScratch_[k];
+            if (s.mode != WheelScratch::Mode::Live) continue;
+            WheelCollider& w = *s.w;
+            const double x = double(w.localPosition_.x) - com.x(), z = double(w.localPosition_.z) - com.z();
+            w.preload_ = float(std::max(0.0, equal + l[0] + l[1] * x + l[2] * z));  // none outside the wheelbase
+            w.shareBody_ = &rb;
+            w.shareStamp_ = bs.shareStamp;
+        }
+    }
+    for (std::size_t k = first; k < end; ++k) {
+        WheelScratch& s = wheelScratch_[k];
+        if (s.mode == WheelScratch::Mode::Live) s.preload = s.w->preload_;
+    }
 }
 
 // Phase 2: suspension and tyre forces of every live wheel, pushed onto its body (and a dynamic ground body).
@@ -384,7 +448,8 @@ void World::SolveWheels(float dt) {
         const JointSpring& sp = w.spring_;
         const float rest = std::clamp(sp.targetPosition, 0.0f, 1.0f) * travel;
         const float compressionRate = -float(vAttach.dot(s.up));
-        float fs = sp.spring * (compression - rest) + sp.damper * compressionRate;
+        // The preload carries the wheel's share of the weight, so the wheel rests at its target position.
+        float fs = s.preload + sp.spring * (compression - rest) + sp.damper * compressionRate;
         fs += 4.0f * sp.spring * beyond;
         fs = std::max(0.0f, fs);
 

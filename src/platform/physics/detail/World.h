@@ -50,6 +50,7 @@ struct WheelScratch {
     Mode mode = Mode::Off;
     bool kinematic = false;
     int grounded = 0;  // grounded wheels of the same body
+    float preload = 0.0f;  // the weight the wheel carries at rest (N)
     // Cast.
     btVector3 attach, up, fwd, right;
     bool hit = false;
@@ -174,6 +175,7 @@ private:
     void CastWheels();
     void WheelFrame(WheelCollider& w, const Rigidbody& rb, const btRigidBody& b, WheelScratch& s) const;
     void CastGroup(Rigidbody& rb, const btRigidBody& b, std::size_t first, std::size_t end, bool kinematic);
+    void StaticShares(const Rigidbody& rb, std::size_t first, std::size_t end);
     void SolveWheels(float dt);
     void WriteWheels(float dt);
     // Continuous.cpp
