@@ -85,4 +85,42 @@ TEST_F(QueryTest, SphereCastFindsWhatARayMisses) {
     EXPECT_FALSE(Physics::SphereCast(Vector3::zero(), 0.5f, Vector3::forward(), hit, 20.0f, ~1));
 }
 
+// Rays onto a very large box, on a body's box and onto a sphere land on the surface everywhere, also kilometres
+// from the box's centre.
+TEST_F(QueryTest, RaysMeetLargeBoxesAndRoundShapesExactly) {
+    wrk_test::MakeFloor(0.0f, 20000.0f);
+    GameObject* ball = GameObject::Create("Ball");
+    ball->transform()->SetPosition(Vector3(-3000.0f, 10.0f, 0.0f));
+    ball->AddComponent<SphereCollider>()->SetRadius(2.0f);
+    Rigidbody* crate = Block(Vector3(4000.0f, 5.0f, 4000.0f))->gameObject()->AddComponent<Rigidbody>();
+    crate->SetIsKinematic(true);
+    Steps(1);
+    int misses = 0;
+    float worst = 0.0f;
+    for (int i = 0; i < 200; ++i) {
+        float x = -9000.0f + 90.0f * float(i), z = 7000.0f - 71.0f * float(i);
+        RaycastHit hit;
+        if (!Physics::Raycast(Vector3(x, 0.55f, z), Vector3::down(), hit, 1.0f)) {
+            ++misses;
+            continue;
+        }
+        worst = std::fmax(worst, std::fabs(hit.distance - 0.55f));
+        EXPECT_NEAR(hit.normal.y, 1.0f, 1e-5f);
+    }
+    EXPECT_EQ(misses, 0);
+    EXPECT_LT(worst, 1e-4f);
+
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(-3000.0f + 1.2f, 20.0f, 0.0f), Vector3::down(), hit, 20.0f));
+    EXPECT_NEAR(hit.point.y, 10.0f + 1.6f, 1e-3f);
+    EXPECT_NEAR(hit.normal.x, 0.6f, 1e-4f);
+    ASSERT_TRUE(Physics::Raycast(Vector3(4000.2f, 9.0f, 4000.1f), Vector3::down(), hit, 20.0f));
+    EXPECT_EQ(hit.rigidbody.get(), crate);
+    EXPECT_NEAR(hit.distance, 3.5f, 1e-4f);
+    // Started inside: the crate is not reported, the floor below is.
+    ASSERT_TRUE(Physics::Raycast(Vector3(4000.0f, 5.0f, 4000.0f), Vector3::down(), hit, 20.0f));
+    EXPECT_EQ(hit.rigidbody.get(), nullptr);
+    EXPECT_EQ(Physics::RaycastAll(Vector3(4000.0f, 9.0f, 4000.0f), Vector3::down(), 20.0f).size(), 2u);
+}
+
 }  // namespace

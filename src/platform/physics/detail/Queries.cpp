@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "platform/physics/detail/RayShapes.h"
 #include "platform/physics/detail/World.h"
 
 namespace engine::physics_detail {
@@ -80,10 +81,12 @@ Collider* QueryAcceptedCollider(World& world, const World::QueryFilter& filter, 
     return c;
 }
 
+// Boxes, spheres and capsules (also as a body's children) are tested exactly while the broadphase offers them
+// and left out of Bullet's own test, which wanders by centimetres on large boxes; other shapes take Bullet's path.
 struct QueryRayCallback final : btCollisionWorld::RayResultCallback {
     World* world = nullptr;
     World::QueryFilter filter;
-    btVector3 from;
+    btVector3 from, to;
     bool all = false;
     struct Hit {
         float fraction;
@@ -94,7 +97,43 @@ struct QueryRayCallback final : btCollisionWorld::RayResultCallback {
     Hit best{1.0f, nullptr, {0, 0, 0}, -1};
     std::vector<Hit> hits;
 
-    bool needsCollision(btBroadphaseProxy* proxy) const override { return QueryAdmitsObject(filter, proxy); }
+    void Record(float fraction, Collider* c, const btVector3& n, int tri, const btCollisionObject* obj) {
+        if (all) {
+            hits.push_back({fraction, c, n, tri});
+            return;
+        }
+        if (fraction < best.fraction || !best.collider) {
+            best = {fraction, c, n, tri};
+            m_closestHitFraction = fraction;
+            m_collisionObject = obj;
+        }
+    }
+    void TestExactly(const btCollisionObject* obj, const btCollisionShape& shape, const btTransform& pose, int child) {
+        Collider* c = QueryAcceptedCollider(*world, filter, obj, child);
+        float fraction = 1.0f;
+        btVector3 n;
+        bool inside = false;
+        if (c && RayTestPrimitive(shape, pose, from, to, fraction, n, &inside) == PrimitiveRay::Hit && !inside)
+            Record(fraction, c, n, -1, obj);
+    }
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        if (!QueryAdmitsObject(filter, proxy)) return false;
+        const auto* obj = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const btCollisionShape& shape = *obj->getCollisionShape();
+        // Bullet asks this of each object its broadphase walk meets; the callback is not const to its owner.
+        auto* self = const_cast<QueryRayCallback*>(this);
+        if (IsPrimitive(shape)) {
+            self->TestExactly(obj, shape, obj->getWorldTransform(), -1);
+            return false;
+        }
+        if (IsPrimitiveCompound(shape)) {
+            const auto& compound = static_cast<const btCompoundShape&>(shape);
+            for (int i = 0; i < compound.getNumChildShapes(); ++i)
+                self->TestExactly(obj, *compound.getChildShape(i), obj->getWorldTransform() * compound.getChildTransform(i), i);
+            return false;
+        }
+        return true;
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
         int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
         Collider* c = QueryAcceptedCollider(*world, filter, r.m_collisionObject, index);
@@ -104,16 +143,8 @@ struct QueryRayCallback final : btCollisionWorld::RayResultCallback {
                                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         bool mesh = ActorOf(r.m_collisionObject)->kind != ActorKind::Body && world->IsTriangleMesh(*c);
         int tri = mesh && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
-        if (all) {
-            hits.push_back({float(r.m_hitFraction), c, n, tri});
-            return m_closestHitFraction;  // keep looking
-        }
-        if (r.m_hitFraction < best.fraction || !best.collider) {
-            best = {float(r.m_hitFraction), c, n, tri};
-            m_closestHitFraction = r.m_hitFraction;
-            m_collisionObject = r.m_collisionObject;
-        }
-        return r.m_hitFraction;
+        Record(float(r.m_hitFraction), c, n, tri, r.m_collisionObject);
+        return all ? m_closestHitFraction : r.m_hitFraction;  // all: keep looking
     }
 };
 
@@ -135,6 +166,7 @@ bool World::RaycastClosest(const btVector3& from, const btVector3& to, const Que
     cb.world = this;
     cb.filter = f;
     cb.from = from;
+    cb.to = to;
     cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     world_->rayTest(from, to, cb);
     if (!cb.best.collider) return false;
@@ -148,6 +180,7 @@ void World::RaycastAll(const btVector3& from, const btVector3& to, const QueryFi
     cb.world = this;
     cb.filter = f;
     cb.from = from;
+    cb.to = to;
     cb.all = true;
     cb.m_flags = btTriangleRaycastCallback::kF_FilterBackfaces | btTriangleRaycastCallback::kF_UseGjkConvexCastRaytest;
     world_->rayTest(from, to, cb);

@@ -12,6 +12,7 @@ double Dot(const double a[3], const double b[3]) { return a[0] * b[0] + a[1] * b
 
 void InsideHit(const RayD& ray, RayShapeHit& hit) {
     hit.fraction = 0.0;
+    hit.inside = true;
     double len = std::sqrt(Dot(ray.delta, ray.delta));
     for (int i = 0; i < 3; ++i) hit.normal[i] = len > 0.0 ? -ray.delta[i] / len : (i == 1 ? 1.0 : 0.0);
 }
@@ -133,8 +134,16 @@ bool IsPrimitive(const btCollisionShape& shape) {
     return type == BOX_SHAPE_PROXYTYPE || type == SPHERE_SHAPE_PROXYTYPE || type == CAPSULE_SHAPE_PROXYTYPE;
 }
 
+bool IsPrimitiveCompound(const btCollisionShape& shape) {
+    if (!shape.isCompound()) return false;
+    const auto& compound = static_cast<const btCompoundShape&>(shape);
+    for (int i = 0; i < compound.getNumChildShapes(); ++i)
+        if (!IsPrimitive(*compound.getChildShape(i))) return false;
+    return true;
+}
+
 PrimitiveRay RayTestPrimitive(const btCollisionShape& shape, const btTransform& pose, const btVector3& from,
-                              const btVector3& to, float& fraction, btVector3& normal) {
+                              const btVector3& to, float& fraction, btVector3& normal, bool* inside) {
     if (!IsPrimitive(shape)) return PrimitiveRay::NotPrimitive;
     // The ray in the shape's frame: differences of floats are exact in double, so large coordinates (a floor
     // kilometres wide, a car far from the origin) lose nothing.
@@ -170,6 +179,7 @@ PrimitiveRay RayTestPrimitive(const btCollisionShape& shape, const btTransform& 
         default: return PrimitiveRay::NotPrimitive;
     }
     if (!found) return PrimitiveRay::Miss;
+    if (inside) *inside = hit.inside;
     fraction = float(hit.fraction);
     btVector3 n(btScalar(hit.normal[0]), btScalar(hit.normal[1]), btScalar(hit.normal[2]));
     normal = basis * n;

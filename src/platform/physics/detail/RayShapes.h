@@ -16,6 +16,7 @@ struct RayD {
 struct RayShapeHit {
     double fraction = 0.0;
     double normal[3] = {0.0, 0.0, 0.0};  // unit outward normal at the hit, in the shape's frame
+    bool inside = false;                 // the origin lies inside the shape (fraction 0)
 };
 
 // An origin inside the shape gives a hit at fraction 0 with the normal against the ray.
@@ -27,9 +28,12 @@ bool RayCapsule(const RayD& ray, int axis, double radius, double halfHeight, Ray
 enum class PrimitiveRay { NotPrimitive, Miss, Hit };
 
 // The ray from `from` to `to` in world space against `shape` at `pose`: the fraction along it and the world
-// normal. NotPrimitive for shapes other than boxes, spheres and capsules.
+// normal (`inside` tells an origin inside the shape). NotPrimitive for shapes other than boxes, spheres and
+// capsules.
 PrimitiveRay RayTestPrimitive(const btCollisionShape& shape, const btTransform& pose, const btVector3& from,
-                              const btVector3& to, float& fraction, btVector3& normal);
+                              const btVector3& to, float& fraction, btVector3& normal, bool* inside = nullptr);
+// A compound whose children are all primitives.
+bool IsPrimitiveCompound(const btCollisionShape& shape);
 bool IsPrimitive(const btCollisionShape& shape);
 
 }  // namespace engine::physics_detail

@@ -256,12 +256,9 @@ void World::CastGroup(Rigidbody& rb, const btRigidBody& b, std::size_t first, st
                     r.Offer(fraction, obj, c, n);
             continue;
         }
-        if (shape.isCompound()) {
+        if (IsPrimitiveCompound(shape)) {
             const auto& compound = static_cast<const btCompoundShape&>(shape);
-            bool primitives = true;
-            for (int ci = 0; ci < compound.getNumChildShapes() && primitives; ++ci)
-                primitives = IsPrimitive(*compound.getChildShape(ci));
-            if (primitives) {
+            {
                 for (int ci = 0; ci < compound.getNumChildShapes(); ++ci) {
                     Collider* c = ColliderOf(actor, ci);
                     btTransform childPose = pose * compound.getChildTransform(ci);
