@@ -130,7 +130,8 @@ inline std::vector<CarRig> MakeArenaScene(int count) {
     arena->AddComponent<MeshCollider>()->SetSharedMesh(MakeArenaMesh(100, 300.0f, 0.3f));
     std::vector<CarRig> cars;
     for (int i = 0; i < count; ++i) {
-        // Rings of eight cars 25 m apart; the circles they drive do not meet and stay on the arena.
+        // Rings of eight cars 25 m apart; the circles they drive stay on the arena (with 32 cars some pass close
+        // to each other).
         const float rings[4] = {60.0f, 85.0f, 35.0f, 60.0f};
         float a = float(i % 8) * 0.785398f + float(i / 8) * 0.3927f;
         float ring = rings[(i / 8) % 4];

@@ -369,6 +369,31 @@ TEST_F(WheelGroundTest, ACarAtRestFarOffCentreOnAHugeBoxStaysGroundedAndStill) {
     EXPECT_TRUE(car.body->IsSleeping());
 }
 
+// Driving flat out across a very large box floor: every wheel keeps the ground on every step, without load
+// spikes, and the car stays upright at its top speed.
+TEST_F(WheelGroundTest, ACarDrivingFlatOutOnAHugeBoxKeepsTheGround) {
+    MakeFloor(0.0f, 20000.0f);
+    CarRig car = MakeCar(Vector3(10.0f, 0.6f, -4000.0f));
+    car.body->SetDrag(0.05f);
+    Seconds(1.5f);
+    car.Drive(900.0f);
+    int ungrounded = 0;
+    float maxLoad = 0.0f, top = 0.0f;
+    for (int i = 0; i < int(40.0f / 0.02f); ++i) {
+        Steps(1);
+        for (WheelCollider* w : car.wheels) {
+            WheelHit h;
+            if (!w->GetGroundHit(h)) ++ungrounded;
+            else maxLoad = std::fmax(maxLoad, h.force);
+        }
+        top = std::fmax(top, car.forwardSpeed() * 3.6f);
+    }
+    EXPECT_EQ(ungrounded, 0);
+    EXPECT_LT(maxLoad, 1500.0f * 9.81f * 0.5f);
+    EXPECT_GT(top, 150.0f);
+    EXPECT_GT(car.root->transform()->up().y, 0.99f);
+}
+
 // The cast meets spheres and capsules on their surface (a kinematic probe pushes nothing).
 TEST_F(WheelGroundTest, CastMeetsSpheresAndCapsulesOnTheirSurface) {
     GameObject* ball = GameObject::Create("Ball");
