@@ -1018,7 +1018,7 @@ WRK_TYPE_NAMED_BASE(Text, "ui.Text", Graphic) {
 }
 WRK_TYPE_NAMED_BASE(Image, "ui.Image", Graphic) {
     t.Field("sprite", &Image::sprite)
-        .Field("type", &Image::type)
+        .Field("imageType", &Image::type)
         .Field("fillMethod", &Image::fillMethod)
         .Field("fillOrigin", &Image::fillOrigin)
         .Field("fillClockwise", &Image::fillClockwise)
