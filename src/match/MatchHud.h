@@ -35,6 +35,17 @@ public:
     virtual void SetCarsLeftText(const std::string& text) {}
     virtual void SetLastLapText(const std::string& text) {}
 
+    // What the race HUD shows; the race manager reports it every frame while a race runs.
+    struct RaceStatus {
+        bool hasPlayer = false;  // the race has a player competitor (without one the texts stay as they are)
+        int position = 0;        // 1-based
+        int activeCars = 0;
+        int lap = 0, laps = 0;
+        float totalTime = 0.0f, lapTime = 0.0f;  // seconds
+        float progress = 0.0f;   // race progress, 0..100
+    };
+    virtual void SetRaceStatus(const RaceStatus& status) {}
+
     // ---- the player's dashboard ------------------------------------------------------------------------------
     virtual void SetupPlayer(Kyvo_CarControllerV3* car) {}
     virtual void DisablePlayer() {}

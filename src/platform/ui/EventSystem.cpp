@@ -427,6 +427,8 @@ void ProcessNavigation() {
         auto panels = PanelsInOrder();
         for (auto it = panels.rbegin(); it != panels.rend(); ++it)
             if (!(*it)->onBack.empty()) {
+                // Opened by this very press (a dialog the back key itself brought up): it stays.
+                if ((*it)->shownFrame == Time::frameCount()) break;
                 auto calls = (*it)->onBack;
                 InvokeAll(calls);
                 break;
@@ -580,6 +582,8 @@ void EventSystem::Reset() {
 }
 
 }  // namespace engine::ui
+
+void engine::ui::Panel::OnEnable() { shownFrame = Time::frameCount(); }
 
 using namespace engine::ui;
 WRK_TYPE_NAMED(Panel, "ui.Panel") {

@@ -40,6 +40,10 @@ public:
     bool modal = true;
     Ref<Selectable> firstSelected;
     std::vector<HandlerCall> onBack;
+
+    // The frame the panel was last shown in: a panel opened by a back-key press is not closed by that press.
+    int shownFrame = -1;
+    void OnEnable() override;
 };
 
 class EventSystem {

@@ -156,7 +156,7 @@ protected:
 TEST_F(Pictures, SampleScreenAtTwoResolutionsIsSharpAndNothingOverlaps) {
     Gpu& gpu = SharedGpu();
     if (!gpu.device) GTEST_SKIP() << "no off-screen OpenGL through EGL: " << gpu.error;
-    const bool haveSprites = std::filesystem::exists(std::string(WRK_ASSETS_DIR) + "/resources/UI/Sprites/Panel.png");
+    const bool haveSprites = std::filesystem::exists(std::string(WRK_GENERATED_ASSETS_DIR) + "/resources/UI/Sprites/Panel.png");
     GameObject* camGo = GameObject::Create("Camera");
     auto* cam = camGo->AddComponent<Camera>();
     cam->clearFlags = CameraClearFlags::SolidColor;

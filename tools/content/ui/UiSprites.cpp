@@ -1,6 +1,7 @@
-// wrk_content_ui: the pictures of the game's screens, drawn as vector shapes and rasterised here.
+// wrk_content_ui: the pictures of the game's screens, drawn as vector shapes and rasterised here, and the
+// screen templates (UiScreens.cpp).
 //
-//   wrk_content_ui --out <resources folder>
+//   wrk_content_ui --recipes <tools/content/recipes> --out <resources folder>
 //
 // Writes UI/Sprites/<name>.png (white or grey shapes that the screens tint with the palette) and, for pictures
 // that stretch by nine-slicing, UI/Sprites/<name>.sprite.json with the border in pixels. Every shape is a signed
@@ -28,7 +29,7 @@ struct V2 {
     double x, y;
 };
 V2 operator-(V2 a, V2 b) { return {a.x - b.x, a.y - b.y}; }
-V2 operator+(V2 a, V2 b) { return {a.x + b.x, a.y + b.y}; }
+
 V2 operator*(V2 a, double s) { return {a.x * s, a.y * s}; }
 double Dot(V2 a, V2 b) { return a.x * b.x + a.y * b.y; }
 double Len(V2 a) { return std::sqrt(Dot(a, a)); }
@@ -219,8 +220,8 @@ void Icons(Output& out) {
         p.Paint({[](V2 q) { return Circle(q, {24, 30}, 3.5); }, Fill(0.0), 0.8});
         out.Write("Lock", p);
     }
-    {
-        Picture p(96, 96);  // a trophy cup
+    for (int place = 0; place <= 3; ++place) {
+        Picture p(96, 96);  // a trophy cup: white to tint, then gold, silver and bronze for the first three places
         p.Paint({[](V2 q) {
                      double cup = Polygon(q, {{22, 12}, {74, 12}, {66, 48}, {48, 58}, {30, 48}});
                      double handles = Union(Ring(Circle(q, {20, 26}, 11), 5), Ring(Circle(q, {76, 26}, 11), 5));
@@ -229,7 +230,13 @@ void Icons(Output& out) {
                      return Union(Union(cup, handles), Union(stem, base));
                  },
                  [](V2 q) { return 1.0 - 0.25 * (q.y / 96); }});
-        out.Write("Trophy", p);
+        static const double kTint[4][3] = {{1, 1, 1}, {1.0, 0.78, 0.22}, {0.82, 0.85, 0.9}, {0.82, 0.52, 0.28}};
+        for (size_t i = 0; i < p.r.size(); ++i) {
+            p.r[i] *= kTint[place][0];
+            p.g[i] *= kTint[place][1];
+            p.b[i] *= kTint[place][2];
+        }
+        out.Write(place == 0 ? "Trophy" : "Trophy" + std::to_string(place), p);
     }
     {
         Picture p(64, 64);  // a wheel seen from the side
@@ -292,12 +299,16 @@ void Icons(Output& out) {
 
 }  // namespace
 
+int WriteScreens(const fs::path& out, const json& tracksRecipe);
+
 int main(int argc, char** argv) {
-    std::string outDir;
-    for (int i = 1; i + 1 < argc; ++i)
+    std::string outDir, recipes;
+    for (int i = 1; i + 1 < argc; ++i) {
         if (std::string(argv[i]) == "--out") outDir = argv[i + 1];
-    if (outDir.empty()) {
-        std::cerr << "usage: wrk_content_ui --out <resources folder>\n";
+        if (std::string(argv[i]) == "--recipes") recipes = argv[i + 1];
+    }
+    if (outDir.empty() || recipes.empty()) {
+        std::cerr << "usage: wrk_content_ui --recipes <recipes folder> --out <resources folder>\n";
         return 2;
     }
     try {
@@ -308,7 +319,9 @@ int main(int argc, char** argv) {
         Focus(out);
         Circles(out);
         Icons(out);
-        std::cout << "wrk_content_ui: " << out.count << " sprites, " << WrittenCount() << " files written\n";
+        int screens = WriteScreens(fs::path(outDir), ReadJson(fs::path(recipes) / "tracks.json"));
+        std::cout << "wrk_content_ui: " << out.count << " sprites, " << screens << " screens, " << WrittenCount()
+                  << " files written\n";
     } catch (const std::exception& e) {
         std::cerr << "wrk_content_ui: " << e.what() << "\n";
         return 1;

@@ -1,0 +1,56 @@
+#pragma once
+// UIHudCanvas: the HUD canvas of a match scene (GamePrefabs.uiCanvasDemolition, uiCanvasRacing,
+// uiCanvasFreedrive). It is what the match managers talk to (MatchHud): it installs itself when created and
+// forwards each call to the HUD element that owns it (mode HUD, pause overlay, result screen, ranking, feed,
+// markers, radar, free-drive menu).
+#include "match/MatchHud.h"
+#include "platform/engine/Component.h"
+#include "platform/engine/Ref.h"
+
+class UIPause;
+class UIGameOver;
+class UIIngameBase;
+class UIIngameFreedrive;
+
+class UIHudCanvas : public engine::Behaviour, public MatchHud {
+public:
+    engine::Ref<UIIngameBase> ingame;
+    engine::Ref<UIIngameFreedrive> freedrive;
+
+    void OnCreate() override;
+    void OnDestroyed() override;
+
+    void ShowCountdownText(bool shown) override;
+    void SetCountdownText(const std::string& text) override;
+    void HideFadeIn() override;
+    void SetPauseButtonInteractable(bool interactable) override;
+    void HideIngameMenu() override;
+    void SetCarsLeftText(const std::string& text) override;
+    void SetLastLapText(const std::string& text) override;
+    void SetRaceStatus(const RaceStatus& status) override;
+    void DisablePlayer() override;
+    void CreatePause() override;
+    void ShowPause(bool shown) override;
+    void ShowGameOver(const std::string& modeText, int rank, const std::string& time, int baseReward,
+                      int damageReward) override;
+    void SetupRanking(int rows) override;
+    void SetRankingRow(int row, const RankingRow& content) override;
+    void AddMessage(const std::string& text, const engine::Color& color, float duration, float zoom) override;
+    bool HasMarkers() const override;
+    void AddMarker(engine::Transform* car, const engine::Vector3& offset) override;
+    void RemoveMarker(engine::Transform* car) override;
+    void MinimapAddCar(engine::Transform* car) override;
+    void MinimapSetPlayer(engine::Transform* car) override;
+    void MinimapToggle(bool shown) override;
+    void CollectedCoin(int amount) override;
+    bool UnlockPanelShowing() const override;
+    void CloseUnlockPanel() override;
+    bool ToggleMenu() override;
+
+    UIPause* pause() const { return pause_.get(); }
+    UIGameOver* gameOver() const { return gameOver_.get(); }
+
+private:
+    engine::Ref<UIPause> pause_;
+    engine::Ref<UIGameOver> gameOver_;
+};

@@ -1,0 +1,667 @@
+// The screen templates of the game, laid out for 1280 x 720 (canvases scale to other windows): the main menu
+// (Prefabs/UI/MainMenu), the pause overlay (Prefabs/UI/Paused), the result screen (Prefabs/UI/GameOver) and the
+// HUD canvases of the three match modes (Prefabs/UI/CanvasDemolition, CanvasRacing, CanvasFreedrive).
+#include <string>
+#include <vector>
+
+#include "ScreenBuilder.h"
+
+using namespace screens;
+namespace fs = std::filesystem;
+using content::json;
+
+namespace {
+
+ordered Calls(std::initializer_list<ordered> c) {
+    ordered a = ordered::array();
+    for (const auto& x : c) a.push_back(x);
+    return a;
+}
+ordered Comp(const char* type) {
+    ordered c;
+    c["type"] = type;
+    return c;
+}
+ordered Column(double spacing) {
+    ordered g = Comp("ui.VerticalLayoutGroup");
+    g["spacing"] = spacing;
+    g["childControlWidth"] = true;
+    g["childControlHeight"] = true;
+    g["childForceExpandWidth"] = true;
+    return g;
+}
+ordered Row(double spacing) {
+    ordered g = Comp("ui.HorizontalLayoutGroup");
+    g["spacing"] = spacing;
+    g["childControlWidth"] = true;
+    g["childControlHeight"] = true;
+    g["childForceExpandHeight"] = true;
+    return g;
+}
+ordered Prefer(double w, double h) {
+    ordered e = Comp("ui.LayoutElement");
+    if (w >= 0) e["preferredWidth"] = w;
+    if (h >= 0) e["preferredHeight"] = h;
+    return e;
+}
+ordered Img(ordered color, const std::string& sprite = "", bool sliced = false, bool hit = false) {
+    ordered i = Comp("ui.Image");
+    i["color"] = color;
+    if (!sprite.empty()) i["sprite"] = sprite;
+    if (sliced) i["imageType"] = "Sliced";
+    if (!hit) i["raycastTarget"] = false;
+    return i;
+}
+ordered Counter(const std::string& pre, int text) {
+    ordered c = Comp("UITextCounter");
+    c["txt"] = Ref(text);
+    c["txtPre"] = pre;
+    c["countTimeMin"] = 3.0;
+    c["countTimeMax"] = 0.4;
+    c["sizeCurve"] = ordered::array({ordered::array({0, 1}), ordered::array({0.2, 0})});
+    c["sizeChange"] = ordered::array({1.1, 1.1, 1});
+    c["sizeRevertSpeed"] = 1.0;
+    return c;
+}
+// A text in a node of its own at a rectangle. Returns the text's id.
+int TextAt(Node& parent, const std::string& name, const std::string& text, int size, ordered aMin, ordered aMax,
+           ordered pos, ordered sz, const std::string& align = "MiddleLeft", ordered color = style::Text(),
+           const std::string& font = "Sans", bool shadow = false, int* node = nullptr) {
+    Node& n = parent.Child(name).Rect(aMin, aMax, pos, sz);
+    if (node) *node = n.id();
+    ordered t = Comp("ui.Text");
+    t["text"] = text;
+    t["fontSize"] = size;
+    t["alignment"] = align;
+    t["color"] = color;
+    if (font != "Sans") t["font"] = font;
+    if (shadow) t["shadow"] = true;
+    t["raycastTarget"] = false;
+    return n.Add(t);
+}
+// A text row in a layout column.
+int TextRow(Node& col, const std::string& name, const std::string& text, int size, double height,
+            ordered color = style::Text(), const std::string& align = "MiddleLeft", const std::string& font = "Sans") {
+    Node& n = col.Child(name);
+    n.Add(Prefer(-1, height));
+    return Label(n, text, size, align, color, font);
+}
+// A dimmed full-screen layer with a panel box in the middle (hidden until opened), a modal Panel whose back
+// key closes it. Returns the layer; `box` receives the box node.
+Node& Dialog(Node& parent, const std::string& name, double w, double h, int utilId, Node*& box) {
+    Node& d = parent.Child(name).Fill().Active(false);
+    d.Add(Img(style::C(0, 0, 0, 0.62), "", false, true));
+    Node& b = d.Child("Box").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(w, h));
+    PanelBg(b);
+    box = &b;
+    ordered p = Comp("ui.Panel");
+    p["onBack"] = Calls({Call(utilId, "MenuDisable", Ref(d.id()))});
+    d.Add(p);
+    return d;
+}
+
+Node& Screen(Doc& doc, const std::string& name, int sortingOrder) {
+    Node& root = doc.Root(name);
+    ordered c = Comp("ui.Canvas");
+    c["sortingOrder"] = sortingOrder;
+    root.Add(c);
+    return root;
+}
+
+// ---- main menu ------------------------------------------------------------------------------------------------
+
+struct MapInfo {
+    std::string name;
+    int cost = 0;
+};
+
+// The settings column and the track list of the demolition or race panel.
+void SetupPanel(Node& panel, bool race, int utilId, std::vector<int>& blockers) {
+    PanelBg(panel);
+    const int panelId = panel.Add(Comp(race ? "UIGameModeRace" : "UIGameModeDemo"));
+    TextAt(panel, "Heading", race ? "Race" : "Demolition", style::kTitle, V(0, 1), V(0, 1), V(30 + 210, -42),
+           V(420, 50), "MiddleLeft", style::Text(), "Bold");
+    const int mode = TextAt(panel, "Mode", "", style::kHeading, V(0, 1), V(0, 1), V(30 + 210, -84), V(420, 34),
+                            "MiddleLeft", style::Accent(), "Bold");
+    Node& col = panel.Child("Settings").Rect(V(0, 1), V(0, 1), V(30, -112), V(420, 470), V(0, 1));
+    col.Add(Column(10));
+    ButtonIds sw = MakeButton(col, "Change mode", race ? "Circuit / trailer race" : "Last man standing / trailer",
+                              Calls({Call(panelId, "SwitchMode")}), false, style::kSmall + 2);
+    (void)sw;
+    TextRow(col, "Difficulty label", "Difficulty", style::kBody, 26, style::Muted());
+    SliderIds sl = MakeSlider(col, "Difficulty", 0, 2, true, Calls({DynamicCall(panelId, "OnDifficultySliderChanged")}));
+    const int opponents = TextRow(col, "Opponents", "", style::kBody, 30);
+    int laps = 0, length = 0;
+    if (race) {
+        Node& row = col.Child("Laps");
+        row.Add(Prefer(-1, 48));
+        row.Add(Row(10));
+        Node& l = row.Child("Label");
+        l.Add(Prefer(80, -1));
+        Label(l, "Laps", style::kBody, "MiddleLeft", style::Muted());
+        MakeButton(row, "Fewer laps", "<", Calls({Call(panelId, "ChangeLaps", -1)}), false, style::kHeading);
+        Node& v = row.Child("Value");
+        v.Add(Prefer(70, -1));
+        laps = Label(v, "1", style::kHeading, "MiddleCenter", style::Text(), "Bold");
+        MakeButton(row, "More laps", ">", Calls({Call(panelId, "ChangeLaps", 1)}), false, style::kHeading);
+        length = TextRow(col, "Length", "", style::kBody, 30);
+    }
+    const int rewards = TextRow(col, "Rewards", "", style::kBody, 104, style::Muted(), "UpperLeft");
+    ordered& m = panel.Component(panelId);
+    m["txtOpponents"] = Ref(opponents);
+    m["txtRewards"] = Ref(rewards);
+    m["txtGameMode"] = Ref(mode);
+    m["sldrDifficulty"] = Ref(sl.slider);
+    if (race) {
+        m["txtLaps"] = Ref(laps);
+        m["txtRaceLength"] = Ref(length);
+    }
+    const int modeComp = panelId;
+
+    // The track list: a scroll view of elements made from the template row.
+    Node& view = panel.Child("Tracks").Rect(V(1, 0), V(1, 1), V(-30 - 200, 48), V(400, -136));
+    view.Add(Img(style::Well(), "UI/Sprites/PanelSmall", true, true));
+    view.Add(Comp("ui.RectMask"));
+    Node& content = view.Child("Content").Rect(V(0, 1), V(1, 1), V(0, 0), V(0, 0), V(0.5, 1));
+    ordered c = Column(8);
+    c["padding"] = ordered{{"left", 8}, {"right", 8}, {"top", 8}, {"bottom", 8}};
+    content.Add(c);
+    content.Add(ordered{{"type", "ui.ContentSizeFitter"}, {"verticalFit", "PreferredSize"}});
+    ordered sr = Comp("ui.ScrollRect");
+    sr["content"] = Ref(content.id());
+    const int srId = view.Add(sr);
+
+    Node& el = content.Child("Track");
+    el.Add(Prefer(-1, 80));
+    const int bg = el.Add(Img(style::PanelLight(), "UI/Sprites/Button", true, true));
+    Node& pic = el.Child("Picture").Rect(V(0, 0.5), V(0, 0.5), V(10 + 48, 0), V(96, 60));
+    ordered pimg = Img(style::C(1, 1, 1, 1));
+    pimg["preserveAspect"] = true;
+    const int picId = pic.Add(pimg);
+    const int nameId = TextAt(el, "Name", "", style::kBody + 2, V(0, 0.5), V(1, 0.5), V(60, 12), V(-150, 30),
+                              "MiddleLeft", style::Text(), "Bold");
+    Node& lock = el.Child("Locked").Rect(V(0, 0.5), V(1, 0.5), V(60, -16), V(-150, 28));
+    Node& lockIcon = lock.Child("Lock").Rect(V(0, 0.5), V(0, 0.5), V(12, 0), V(24, 24));
+    Icon(lockIcon, "UI/Sprites/Lock", style::Warning());
+    const int cost = TextAt(lock, "Cost", "", style::kBody, V(0, 0), V(1, 1), V(16, 0), V(-32, 0), "MiddleLeft", style::Warning());
+    Node& border = el.Child("Selected").Fill(-2, -2, -2, -2);
+    border.Add(Img(style::Accent(), "UI/Sprites/Focus", true));
+    Node& ribbon = el.Child("New").Rect(V(1, 1), V(1, 1), V(-40, -14), V(72, 26));
+    ribbon.Add(Img(style::Accent(), "UI/Sprites/Ribbon"));
+    TextAt(ribbon, "Label", "NEW", style::kSmall - 2, V(0, 0), V(1, 1), V(-4, 0), V(-8, 0), "MiddleCenter", style::Dark(), "Bold");
+    ordered btn = Comp("ui.Button");
+    btn["targetGraphic"] = Ref(bg);
+    const int btnId = el.Add(btn);
+    ordered elc = Comp("UITrackSelectionElement");
+    elc["locked"] = Ref(lock.id());
+    elc["costUnlock"] = Ref(cost);
+    elc["trackName"] = Ref(nameId);
+    elc["image"] = Ref(picId);
+    elc["borderSelected"] = Ref(border.id());
+    elc["ribbonNew"] = Ref(ribbon.id());
+    elc["button"] = Ref(btnId);
+    const int elId = el.Add(elc);
+
+    // The element's click selects it or offers to unlock it; Play starts the match on the stored track.
+    Node* box = nullptr;
+    Node& dlg = Dialog(panel, "Unlock track", 600, 320, utilId, box);
+    blockers.push_back(dlg.id());
+    Node& dimg = box->Child("Picture").Rect(V(0.5, 1), V(0.5, 1), V(0, -90), V(200, 120));
+    ordered di = Img(style::C(1, 1, 1, 1));
+    di["preserveAspect"] = true;
+    const int dimgId = dimg.Add(di);
+    const int dtext = TextAt(*box, "Question", "", style::kHeading, V(0, 0.5), V(1, 0.5), V(0, -20), V(-40, 40),
+                             "MiddleCenter", style::Text(), "Bold");
+    Node& buttons = box->Child("Buttons").Rect(V(0, 0), V(1, 0), V(0, 50), V(-60, 56));
+    buttons.Add(Row(20));
+
+    ordered sel = Comp("UITrackSelection");
+    sel["trackType"] = race ? "Race" : "Demo";
+    sel["trackPrefab"] = Ref(elId);
+    sel["trackUnlockPanel"] = Ref(dlg.id());
+    sel["trackUnlockPanelImage"] = Ref(dimgId);
+    sel["trackUnlockPanelText"] = Ref(dtext);
+    if (race) sel["ui"] = Ref(modeComp);
+    sel["scrl"] = Ref(srId);
+    const int selId = panel.Add(sel);
+    el.Component(btnId)["onClick"] = Calls({Call(selId, "SelectOrUnlockTrack", Ref(elId))});
+    MakeButton(buttons, "Unlock", "Unlock", Calls({Call(selId, "UnlockTrack")}), true);
+    (void)elId;
+    MakeButton(buttons, "Cancel", "Cancel", Calls({Call(utilId, "MenuDisable", Ref(dlg.id()))}), false);
+    Node& playRow = panel.Child("Play row").Rect(V(1, 0), V(1, 0), V(-30 - 200, 30), V(400, 56));
+    playRow.Add(Row(0));
+    MakeButton(playRow, "Play", "Play", Calls({Call(selId, "LoadGame")}), true, style::kHeading);
+}
+
+// The free-drive panel: the maps as buttons with their border and price, Drive, and the unlock dialog.
+int FreedrivePanel(Node& panel, const std::vector<MapInfo>& maps, int utilId, bool inMatch, std::vector<int>& blockers) {
+    if (!inMatch) PanelBg(panel);
+    TextAt(panel, "Heading", "Free drive", style::kTitle, V(0, 1), V(0, 1), V(30 + 210, -42), V(420, 50), "MiddleLeft",
+           style::Text(), "Bold");
+    TextAt(panel, "Hint", "Drive around freely, collect coins.", style::kBody, V(0, 1), V(0, 1), V(30 + 210, -84),
+           V(420, 30), "MiddleLeft", style::Muted());
+    Node& col = panel.Child("Maps").Rect(V(0, 1), V(0, 1), V(30, -120), V(420, 300), V(0, 1));
+    col.Add(Column(12));
+    const int selfId = panel.Add(Comp(inMatch ? "UIIngameFreedrive" : "UIFreedrive"));
+    std::vector<MapInfo> all = maps;
+    if (inMatch) all.push_back({"Back to the garage", -1});
+    ordered mapList = ordered::array();
+    for (size_t i = 0; i < all.size(); ++i) {
+        ButtonIds b = MakeButton(col, "Map " + std::to_string(i), all[i].name,
+                                 Calls({Call(selfId, "SelectMap", static_cast<int>(i))}), false, style::kBody + 2);
+        b.n->Add(Prefer(-1, 60));
+        Node& border = b.n->Child("Selected").Fill(-2, -2, -2, -2).Active(i == 0);
+        border.Add(Img(style::Accent(), "UI/Sprites/Focus", true));
+        ordered m;
+        m["selectedBorder"] = Ref(border.id());
+        if (all[i].cost > 0) {
+            int priceNode = 0;
+            TextAt(*b.n, "Price", std::to_string(all[i].cost), style::kBody, V(1, 0.5), V(1, 0.5), V(-70, 0), V(120, 30),
+                   "MiddleRight", style::Warning(), "Bold", false, &priceNode);
+            m["priceToUnlock"] = Ref(priceNode);
+        }
+        m["globalMapIndex"] = all[i].cost < 0 ? -1 : static_cast<int>(i);
+        mapList.push_back(m);
+    }
+    Node* box = nullptr;
+    Node& dlg = Dialog(panel, "Unlock map", 600, 280, utilId, box);
+    blockers.push_back(dlg.id());
+    const int title = TextAt(*box, "Title", "", style::kHeading, V(0, 1), V(1, 1), V(0, -60), V(-40, 40), "MiddleCenter",
+                             style::Text(), "Bold");
+    const int price = TextAt(*box, "Price", "", style::kHeading, V(0, 0.5), V(1, 0.5), V(0, 0), V(-40, 40),
+                             "MiddleCenter", style::Accent(), "Bold");
+    Node& buttons = box->Child("Buttons").Rect(V(0, 0), V(1, 0), V(0, 50), V(-60, 56));
+    buttons.Add(Row(20));
+    ButtonIds unlock = MakeButton(buttons, "Unlock", "Unlock", Calls({Call(selfId, "UnlockFreedriveMapCoins")}), true);
+    MakeButton(buttons, "Cancel", "Cancel", Calls({Call(utilId, "MenuDisable", Ref(dlg.id()))}), false);
+    Node& playRow = panel.Child("Drive row").Rect(V(0, 0), V(0, 0), V(30 + 210, 30 + 28), V(420, 56));
+    playRow.Add(Row(0));
+    MakeButton(playRow, "Drive", "Drive", Calls({Call(selfId, inMatch ? "IngameLoadFreedrive" : "MainMenuLoadFreedrive")}),
+               true, style::kHeading);
+    ordered& f = panel.Component(selfId);
+    f["pnlUnlock"] = Ref(dlg.id());
+    f["txtUnlockPnlTitle"] = Ref(title);
+    f["txtUnlockPanelPrice"] = Ref(price);
+    f["maps"] = mapList;
+    f["btnUnlockMap"] = Ref(unlock.button);
+    return selfId;
+}
+
+const char* kHints = "Arrows / d-pad: move    Enter / A: choose    Esc / B: back";
+
+void MainMenu(Doc& doc, const std::vector<MapInfo>& maps) {
+    Node& root = Screen(doc, "MainMenuUI", 0);
+    const int util = root.Add(Comp("UtilityUI"));
+    std::vector<int> blockers;
+
+    // Header: the title, the player's level with its bar, and the money.
+    Node& header = root.Child("Header").Rect(V(0, 1), V(1, 1), V(0, -36), V(0, 72));
+    header.Add(Img(style::C(0.06, 0.07, 0.09, 0.92), "", false, true));
+    TextAt(header, "Title", "WRECKLUND", 32, V(0, 0.5), V(0, 0.5), V(30 + 160, 0), V(320, 50), "MiddleLeft",
+           style::Accent(), "Bold");
+    TextAt(header, "Level label", "LEVEL", style::kSmall, V(0.5, 0.5), V(0.5, 0.5), V(-60, 12), V(120, 22), "MiddleLeft",
+           style::Muted(), "Bold");
+    const int level = TextAt(header, "Level", "1", style::kHeading, V(0.5, 0.5), V(0.5, 0.5), V(20, 12), V(60, 30),
+                             "MiddleLeft", style::Text(), "Bold");
+    Node& xpBack = header.Child("XP").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, -16), V(240, 10));
+    xpBack.Add(Img(style::Well(), "UI/Sprites/PanelSmall", true));
+    Node& xp = xpBack.Child("Fill").Fill();
+    ordered xpi = Img(style::Accent());
+    xpi["imageType"] = "Filled";
+    xpi["fillAmount"] = 0;
+    const int xpId = xp.Add(xpi);
+    Node& coin = header.Child("Coin").Rect(V(1, 0.5), V(1, 0.5), V(-250, 0), V(34, 34));
+    Icon(coin, "UI/Sprites/Coin", style::Accent());
+    Node& moneyNode = header.Child("Money").Rect(V(1, 0.5), V(1, 0.5), V(-30 - 100, 0), V(200, 44), V(1, 0.5));
+    const int moneyText = Label(moneyNode, "0", 30, "MiddleRight", style::Text(), "Bold");
+    // The counter lives on the money text's node (it scales that node for its pulse).
+    const int counter = moneyNode.Add(Counter("", moneyText));
+    ordered mainc = Comp("UIMain");
+    mainc["txtMoney"] = Ref(counter);
+    mainc["txtPlayerLevel"] = Ref(level);
+    mainc["imgXPBar"] = Ref(xpId);
+    const int mainId = header.Add(mainc);
+
+    // The mode buttons on the left.
+    Node& content = root.Child("Content").Fill(380, 40, 40, 100);
+    Node& home = content.Child("Home").Fill();
+    Node& derby = content.Child("Demolition").Fill().Active(false);
+    Node& race = content.Child("Race").Fill().Active(false);
+    Node& free = content.Child("Free drive").Fill().Active(false);
+    auto show = [&](int id) {
+        ordered calls = ordered::array();
+        for (int p : {home.id(), derby.id(), race.id(), free.id()})
+            calls.push_back(Call(util, p == id ? "MenuEnable" : "MenuDisable", Ref(p)));
+        return calls;
+    };
+    Node& modes = root.Child("Modes").Rect(V(0, 1), V(0, 1), V(40, -100), V(300, 4 * 64 + 3 * 14), V(0, 1));
+    modes.Add(Column(14));
+    for (auto [label, id] : {std::pair{"Demolition", derby.id()}, {"Race", race.id()}, {"Free drive", free.id()}}) {
+        ButtonIds b = MakeButton(modes, label, label, show(id), true, style::kHeading);
+        b.n->Add(Prefer(-1, 64));
+    }
+    Node* qbox = nullptr;
+    Node& quit = Dialog(root, "Quit dialog", 520, 260, util, qbox);
+    const int qdId = root.Add(Comp("UIQuitDialog"));
+    ButtonIds qb = MakeButton(modes, "Quit", "Quit", Calls({Call(qdId, "QuitDialog")}), false, style::kHeading);
+    qb.n->Add(Prefer(-1, 64));
+
+    // Home: what to do, and the keys.
+    PanelBg(home);
+    TextAt(home, "Welcome", "Pick a match on the left", style::kTitle, V(0, 0.5), V(1, 0.5), V(0, 40), V(-60, 50),
+           "MiddleCenter", style::Text(), "Bold");
+    TextAt(home, "About", "Demolition: the last car still running wins.\nRace: circuits against computer drivers.\n"
+                          "Free drive: open maps to roam.",
+           style::kBody, V(0, 0.5), V(1, 0.5), V(0, -40), V(-60, 100), "MiddleCenter", style::Muted());
+    TextAt(root, "Keys", kHints, style::kSmall, V(0, 0), V(1, 0), V(0, 18), V(0, 28), "MiddleCenter", style::Muted());
+
+    SetupPanel(derby, false, util, blockers);
+    SetupPanel(race, true, util, blockers);
+    FreedrivePanel(free, maps, util, false, blockers);
+    // Back from a set-up panel goes home.
+    for (Node* p : {&derby, &race, &free}) {
+        ordered panel = Comp("ui.Panel");
+        panel["modal"] = false;
+        panel["onBack"] = show(home.id());
+        p->Add(panel);
+    }
+    ordered pm = Comp("UIPlayModeSelection");
+    pm["goTournament"] = Ref(home.id());
+    pm["goDerby"] = Ref(derby.id());
+    pm["goRace"] = Ref(race.id());
+    root.Add(pm);
+
+    TextAt(*qbox, "Question", "Quit the game?", style::kHeading, V(0, 1), V(1, 1), V(0, -70), V(-40, 40),
+           "MiddleCenter", style::Text(), "Bold");
+    Node& qbuttons = qbox->Child("Buttons").Rect(V(0, 0), V(1, 0), V(0, 56), V(-60, 56));
+    qbuttons.Add(Row(20));
+    MakeButton(qbuttons, "Yes", "Quit", Calls({Call(qdId, "Exit")}), true);
+    MakeButton(qbuttons, "No", "Stay", Calls({Call(util, "MenuDisable", Ref(quit.id()))}), false);
+    ordered& qd = root.Component(qdId);
+    ordered bl = ordered::array();
+    for (int b : blockers) bl.push_back(Ref(b));
+    for (Node* p : {&derby, &race, &free}) bl.push_back(Ref(p->id()));
+    qd["quitBlockers"] = bl;
+    qd["quitDialog"] = Ref(quit.id());
+    (void)mainId;
+}
+
+// ---- pause overlay ---------------------------------------------------------------------------------------------
+
+void Paused(Doc& doc) {
+    Node& root = doc.Root("Paused").Fill();
+    root.Add(Img(style::C(0, 0, 0, 0.55), "", false, true));
+    const int pauseId = root.Add(Comp("UIPause"));
+    Node& box = root.Child("Box").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(440, 420));
+    PanelBg(box);
+    TextAt(box, "Title", "Paused", style::kTitle, V(0, 1), V(1, 1), V(0, -50), V(-40, 50), "MiddleCenter", style::Text(), "Bold");
+    Node& col = box.Child("Buttons").Rect(V(0, 1), V(1, 1), V(0, -100), V(-80, 4 * 58 + 3 * 12), V(0.5, 1));
+    col.Add(Column(12));
+    ButtonIds resume = MakeButton(col, "Resume", "Resume", Calls({Call(pauseId, "Resume")}), true);
+    ButtonIds restart = MakeButton(col, "Restart", "Restart", Calls({Call(pauseId, "Restart")}), false);
+    MakeButton(col, "Garage", "Garage", Calls({Call(pauseId, "Garage")}), false);
+    ButtonIds photo = MakeButton(col, "Photo mode", "Photo mode", Calls({Call(pauseId, "EnterPhotoMode")}), false);
+    for (ButtonIds* b : {&resume, &restart, &photo}) b->n->Add(Prefer(-1, 58));
+    ordered& p = root.Component(pauseId);
+    p["btnRestart"] = Ref(restart.node);
+    p["btnPhotoMode"] = Ref(photo.node);
+    ordered panel = Comp("ui.Panel");
+    panel["firstSelected"] = Ref(resume.button);
+    root.Add(panel);
+}
+
+// ---- result screen ---------------------------------------------------------------------------------------------
+
+void GameOver(Doc& doc) {
+    Node& root = doc.Root("GameOver").Fill();
+    root.Add(Img(style::C(0, 0, 0, 0.6), "", false, true));
+    root.Add(Comp("ui.CanvasGroup"));
+    const int goId = root.Add(Comp("UIGameOver"));
+    Node& box = root.Child("Box").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 10), V(1000, 600));
+    PanelBg(box);
+    const int modeTrack = TextAt(box, "Mode and track", "", style::kHeading, V(0, 1), V(0, 1), V(40 + 220, -62), V(440, 80),
+                                 "MiddleLeft", style::Text(), "Bold");
+    Node& trophy = box.Child("Trophy").Rect(V(0, 1), V(0, 1), V(40 + 60, -190), V(120, 120));
+    ordered ti = Img(style::C(1, 1, 1, 1), "UI/Sprites/Trophy1");
+    ti["preserveAspect"] = true;
+    const int trophyId = trophy.Add(ti);
+    const int place = TextAt(box, "Place", "", 64, V(0, 1), V(0, 1), V(190 + 80, -170), V(160, 80), "MiddleLeft",
+                             style::Accent(), "Bold");
+    const int rank = TextAt(box, "Rank", "", style::kHeading, V(0, 1), V(0, 1), V(190 + 100, -225), V(200, 34), "MiddleLeft");
+    const int time = TextAt(box, "Time", "", style::kBody, V(0, 1), V(0, 1), V(40 + 220, -270), V(440, 30), "MiddleLeft",
+                            style::Muted());
+    // Rewards.
+    Node& rewards = box.Child("Rewards").Rect(V(0, 1), V(0, 1), V(40, -300), V(440, 190), V(0, 1));
+    rewards.Add(Column(6));
+    auto rewardRow = [&](const std::string& name, const std::string& label, int* value, Node** node) {
+        Node& r = rewards.Child(name);
+        r.Add(Prefer(-1, 34));
+        if (node) *node = &r;
+        TextAt(r, "Label", label, style::kBody, V(0, 0), V(0.6, 1), V(0, 0), V(0, 0), "MiddleLeft", style::Muted());
+        *value = TextAt(r, "Value", "0", style::kBody, V(0.6, 0), V(1, 1), V(0, 0), V(0, 0), "MiddleRight", style::Text(), "Bold");
+    };
+    int rewardRank = 0, rewardDmg = 0, dummy = 0;
+    Node* dmgRow = nullptr;
+    rewardRow("Place reward", "Place reward", &rewardRank, nullptr);
+    rewardRow("Damage reward", "Damage dealt x 15", &rewardDmg, &dmgRow);
+    Node& earned = rewards.Child("Earned");
+    earned.Add(Prefer(-1, 44));
+    TextAt(earned, "Label", "Earned", style::kHeading, V(0, 0), V(0.6, 1), V(0, 0), V(0, 0), "MiddleLeft", style::Text(), "Bold");
+    Node& earnedValue = earned.Child("Value").Rect(V(0.6, 0), V(1, 1), V(0, 0), V(0, 0), V(1, 0.5));
+    const int earnedText = Label(earnedValue, "0", style::kHeading, "MiddleRight", style::Accent(), "Bold");
+    const int earnedCounter = earnedValue.Add(Counter("+", earnedText));
+    Node& total = rewards.Child("Total");
+    total.Add(Prefer(-1, 40));
+    TextAt(total, "Label", "Money", style::kBody, V(0, 0), V(0.6, 1), V(0, 0), V(0, 0), "MiddleLeft", style::Muted());
+    Node& totalValue = total.Child("Value").Rect(V(0.6, 0), V(1, 1), V(0, 0), V(0, 0), V(1, 0.5));
+    const int totalText = Label(totalValue, "0", style::kBody + 2, "MiddleRight", style::Text(), "Bold");
+    const int totalCounter = totalValue.Add(Counter("", totalText));
+    (void)dummy;
+    // Ranking.
+    Node& table = box.Child("Ranking").Rect(V(1, 1), V(1, 1), V(-40 - 230, -40 - 210), V(460, 420));
+    table.Add(Img(style::Well(), "UI/Sprites/PanelSmall", true));
+    Node& rows = table.Child("Rows").Fill(8, 8, 8, 8);
+    rows.Add(Column(4));
+    Node& rowT = rows.Child("Row");
+    rowT.Add(Prefer(-1, 40));
+    rowT.Add(Img(style::PanelLight(), "UI/Sprites/PanelSmall", true));
+    const int rRank = TextAt(rowT, "Rank", "1", style::kBody, V(0, 0), V(0, 1), V(24, 0), V(40, 0), "MiddleCenter", style::Text(), "Bold");
+    const int rName = TextAt(rowT, "Name", "", style::kBody, V(0, 0.5), V(0, 0.5), V(50 + 80, 8), V(160, 22), "MiddleLeft", style::Text(), "Bold");
+    const int rCar = TextAt(rowT, "Car", "", style::kSmall, V(0, 0.5), V(0, 0.5), V(50 + 80, -10), V(160, 18), "MiddleLeft", style::Muted());
+    const int rStatus = TextAt(rowT, "Status", "", style::kBody, V(1, 0.5), V(1, 0.5), V(-10 - 70, 0), V(140, 30), "MiddleRight");
+    ordered rr = Comp("UIRankingRank");
+    rr["txtRank"] = Ref(rRank);
+    rr["txtName"] = Ref(rName);
+    rr["txtNameCar"] = Ref(rCar);
+    rr["txtStatus"] = Ref(rStatus);
+    const int rrId = rowT.Add(rr);
+    ordered rk = Comp("UIRanking");
+    rk["rankPrefab"] = Ref(rrId);
+    const int rankingId = table.Add(rk);
+    // Buttons.
+    Node& buttons = box.Child("Buttons").Rect(V(0, 0), V(1, 0), V(0, 50), V(-80, 58));
+    buttons.Add(Row(20));
+    ButtonIds replay = MakeButton(buttons, "Replay", "Replay", Calls({Call(goId, "Replay")}), false);
+    ButtonIds restart = MakeButton(buttons, "Restart", "Restart", Calls({Call(goId, "LoadCurrentLevel")}), false);
+    ButtonIds menu = MakeButton(buttons, "Main menu", "Main menu", Calls({Call(goId, "LoadMainMenu")}), true);
+    ordered& g = root.Component(goId);
+    g["txtGameModeTrack"] = Ref(modeTrack);
+    g["txtPlace"] = Ref(place);
+    g["txtTime"] = Ref(time);
+    g["txtRank"] = Ref(rank);
+    g["txtRewardRank"] = Ref(rewardRank);
+    g["txtRewardDmg"] = Ref(rewardDmg);
+    g["goRewardDmg"] = Ref(dmgRow->id());
+    g["txtMoney"] = Ref(earnedCounter);
+    g["txtMoneyTotal"] = Ref(totalCounter);
+    g["btnReplay"] = Ref(replay.button);
+    g["btnRestart"] = Ref(restart.button);
+    g["imgTrophy"] = Ref(trophyId);
+    g["trophies"] = ordered::array({"UI/Sprites/Trophy1", "UI/Sprites/Trophy2", "UI/Sprites/Trophy3"});
+    g["ranking"] = Ref(rankingId);
+    ordered panel = Comp("ui.Panel");
+    panel["firstSelected"] = Ref(menu.button);
+    root.Add(panel);
+}
+
+// ---- HUD canvases ----------------------------------------------------------------------------------------------
+
+enum class Mode { Demolition, Racing, FreeDrive };
+
+void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
+    const char* names[] = {"CanvasDemolition", "CanvasRacing", "CanvasFreedrive"};
+    Node& root = Screen(doc, names[static_cast<int>(mode)], 10);
+    const int util = root.Add(Comp("UtilityUI"));
+    const int hudId = root.Add(Comp("UIHudCanvas"));
+    std::vector<int> blockers;
+
+    // Markers (below everything else of the HUD).
+    if (mode != Mode::FreeDrive) {
+        Node& layer = root.Child("Markers").Fill();
+        Node& marker = layer.Child("Marker").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(160, 56), V(0.5, 0));
+        const int name = TextAt(marker, "Name", "", style::kSmall + 2, V(0, 1), V(1, 1), V(0, -12), V(0, 24),
+                                "MiddleCenter", style::Text(), "Bold", true);
+        Node& icon = marker.Child("Health").Rect(V(0.5, 0), V(0.5, 0), V(0, 14), V(18, 18));
+        ordered hi = Img(style::Good(), "UI/Sprites/Dot");
+        const int iconId = icon.Add(hi);
+        const int dist = TextAt(marker, "Distance", "", style::kSmall, V(0, 0), V(1, 0), V(0, 14), V(0, 22), "MiddleCenter",
+                                style::Text(), "Sans", true);
+        ordered e = Comp("UIIngamePlayerIconsElement");
+        e["rT"] = Ref(marker.id());
+        e["img"] = Ref(iconId);
+        e["txtName"] = Ref(name);
+        e["txtDistance"] = Ref(dist);
+        const int eId = marker.Add(e);
+        ordered m = Comp(mode == Mode::Demolition ? "UIIngamePlayerIconsDemolition" : "UIIngamePlayerIconsRacing");
+        m["indicatorPrefab"] = Ref(eId);
+        m["canvasRT"] = Ref(root.id());
+        layer.Add(m);
+    }
+
+    // The mode HUD.
+    Node& modeHud = root.Child("Mode HUD").Fill();
+    const char* modeType = mode == Mode::Demolition ? "UIIngameDemolition" : mode == Mode::Racing ? "UIIngameRacing" : "UIIngameBase";
+    const int modeId = modeHud.Add(Comp(modeType));
+    Node& fade = modeHud.Child("Fade").Fill();
+    const int fadeId = fade.Add(Img(style::C(0, 0, 0, 0)));
+    const int countdown = TextAt(modeHud, "Countdown", "", 110, V(0.5, 0.5), V(0.5, 0.5), V(0, 60), V(600, 140),
+                                 "MiddleCenter", style::Text(), "Bold", true);
+    Node& pauseBtn = modeHud.Child("Pause").Rect(V(1, 1), V(1, 1), V(-46, -46), V(60, 60));
+    const int pbg = pauseBtn.Add(Img(style::C(0.06, 0.07, 0.09, 0.7), "UI/Sprites/Button", true, true));
+    ordered pb = Comp("ui.Button");
+    pb["targetGraphic"] = Ref(pbg);
+    pb["navigable"] = false;
+    pb["onClick"] = Calls({Call(modeId, "Pause")});
+    const int pauseId = pauseBtn.Add(pb);
+    Node& picon = pauseBtn.Child("Icon").Fill(12, 12, 12, 12);
+    Icon(picon, "UI/Sprites/Pause");
+    Node& menu = modeHud.Child("Menu").Fill().Active(false);
+    ordered& mh = modeHud.Component(modeId);
+    mh["txtCountdown"] = Ref(countdown);
+    mh["imgFadeIn"] = Ref(fadeId);
+    mh["btnPause"] = Ref(pauseId);
+    mh["menuIngame"] = Ref(menu.id());
+    if (mode == Mode::Demolition) {
+        Node& bar = modeHud.Child("Cars left").Rect(V(0.5, 1), V(0.5, 1), V(0, -36), V(260, 52));
+        bar.Add(Img(style::C(0.06, 0.07, 0.09, 0.72), "UI/Sprites/Button", true));
+        const int cars = TextAt(bar, "Text", "Cars: 0", style::kHeading, V(0, 0), V(1, 1), V(0, 0), V(0, 0), "MiddleCenter",
+                                style::Text(), "Bold");
+        modeHud.Component(modeId)["txtCarsLeft"] = Ref(cars);
+    }
+    if (mode == Mode::Racing) {
+        Node& panel = modeHud.Child("Race").Rect(V(0, 1), V(0, 1), V(20 + 140, -20 - 90), V(280, 180));
+        panel.Add(Img(style::C(0.06, 0.07, 0.09, 0.72), "UI/Sprites/Panel", true));
+        const int pos = TextAt(panel, "Position", "-/-", 44, V(0, 1), V(1, 1), V(0, -32), V(-30, 56), "MiddleLeft", style::Accent(), "Bold");
+        const int lap = TextAt(panel, "Lap", "-/-", style::kHeading, V(0, 1), V(1, 1), V(0, -78), V(-30, 32), "MiddleLeft", style::Text(), "Bold");
+        const int total = TextAt(panel, "Total", "00:00:00", style::kBody, V(0, 1), V(1, 1), V(0, -110), V(-30, 26), "MiddleLeft", style::Text(), "Mono");
+        const int lapT = TextAt(panel, "Lap time", "00:00:00", style::kBody, V(0, 1), V(1, 1), V(0, -136), V(-30, 26), "MiddleLeft", style::Muted(), "Mono");
+        const int prog = TextAt(panel, "Progress", "0%", style::kBody, V(1, 1), V(1, 1), V(-60, -78), V(100, 32), "MiddleRight", style::Muted());
+        const int last = TextAt(panel, "Last lap", "", style::kBody, V(0, 1), V(1, 1), V(0, -162), V(-30, 26), "MiddleLeft", style::Good(), "Mono");
+        ordered& r = modeHud.Component(modeId);
+        r["txtPosition"] = Ref(pos);
+        r["txtLap"] = Ref(lap);
+        r["txtTimeTotal"] = Ref(total);
+        r["txtTimeLap"] = Ref(lapT);
+        r["txtTimeLapLast"] = Ref(last);
+        r["txtProgress"] = Ref(prog);
+    }
+
+    // Message feed under the countdown.
+    Node& feed = root.Child("Feed").Fill();
+    Node& msg = feed.Child("Message").Rect(V(0.5, 1), V(0.5, 1), V(0, -130), V(700, 44));
+    msg.Add(Comp("ui.CanvasGroup"));
+    ordered mt = Comp("ui.Text");
+    mt["text"] = "";
+    mt["fontSize"] = 30;
+    mt["font"] = "Bold";
+    mt["alignment"] = "MiddleCenter";
+    mt["color"] = style::Text();
+    mt["shadow"] = true;
+    mt["raycastTarget"] = false;
+    msg.Add(mt);
+    ordered f = Comp("UIMessageFeed");
+    f["prefabObject"] = Ref(msg.id());
+    feed.Add(f);
+
+    // Radar.
+    if (mode != Mode::FreeDrive) {
+        Node& radar = root.Child("Radar").Rect(V(0, 0), V(0, 0), V(30 + 100, 60 + 100), V(200, 200));
+        radar.Add(Img(style::C(0.06, 0.07, 0.09, 1), "UI/Sprites/RadarDisc"));
+        Node& centre = radar.Child("Player").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(22, 22));
+        centre.Add(Img(style::Accent(), "UI/Sprites/Arrow"));
+        Node& carIcon = centre.Child("Car").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(14, 14));
+        carIcon.Add(Img(style::Warning(), "UI/Sprites/Dot"));
+        ordered mm = Comp("UIMinimap");
+        mm["player"] = Ref(centre.id());
+        mm["carIconPrefab"] = Ref(carIcon.id());
+        mm["map"] = Ref(radar.id());
+        radar.Add(mm);
+    }
+
+    // Free drive: money and the menu with the map list.
+    int freedriveId = 0;
+    if (mode == Mode::FreeDrive) {
+        Node& money = root.Child("Money").Rect(V(1, 1), V(1, 1), V(-100 - 130, -46), V(200, 44), V(1, 0.5));
+        const int mtxt = Label(money, "0", 30, "MiddleRight", style::Text(), "Bold");
+        const int counter = money.Add(Counter("", mtxt));
+        Node& panel = menu.Child("Panel").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(900, 520));
+        PanelBg(panel);
+        freedriveId = FreedrivePanel(panel, maps, util, true, blockers);
+        Node& cont = panel.Child("Continue row").Rect(V(1, 0), V(1, 0), V(-30 - 150, 30 + 28), V(300, 56));
+        cont.Add(Row(0));
+        MakeButton(cont, "Continue", "Continue",
+                   Calls({Call(freedriveId, "Continue"), Call(util, "MenuDisable", Ref(menu.id()))}), false, style::kHeading);
+        ordered& fr = panel.Component(freedriveId);
+        fr["pnlMenu"] = Ref(menu.id());
+        fr["txtMoney"] = Ref(counter);
+        ordered mp = Comp("ui.Panel");
+        menu.Add(mp);
+        root.Component(hudId)["freedrive"] = Ref(freedriveId);
+    }
+    root.Component(hudId)["ingame"] = Ref(modeId);
+
+    TextAt(root, "Keys", "W/S: drive    A/D: steer    Space: handbrake    Shift: boost    C: camera    Esc: pause",
+           style::kSmall, V(0, 0), V(1, 0), V(0, 16), V(0, 24), "MiddleCenter", style::C(0.95, 0.96, 0.97, 0.7), "Sans", true);
+}
+
+}  // namespace
+
+int WriteScreens(const fs::path& out, const json& tracksRecipe) {
+    std::vector<MapInfo> maps;
+    if (tracksRecipe.contains("mapsFreedrive"))
+        for (const auto& m : tracksRecipe.at("mapsFreedrive")) maps.push_back({m.at("name").get<std::string>(), m.value("costUnlock", 0)});
+    int n = 0;
+    auto write = [&](const std::string& path, auto build) {
+        Doc doc;
+        build(doc);
+        content::WriteIfChanged(out / (path + ".json"), doc.Json());
+        ++n;
+    };
+    write("Prefabs/UI/MainMenu", [&](Doc& d) { MainMenu(d, maps); });
+    write("Prefabs/UI/Paused", [&](Doc& d) { Paused(d); });
+    write("Prefabs/UI/GameOver", [&](Doc& d) { GameOver(d); });
+    write("Prefabs/UI/CanvasDemolition", [&](Doc& d) { Hud(d, Mode::Demolition, maps); });
+    write("Prefabs/UI/CanvasRacing", [&](Doc& d) { Hud(d, Mode::Racing, maps); });
+    write("Prefabs/UI/CanvasFreedrive", [&](Doc& d) { Hud(d, Mode::FreeDrive, maps); });
+    return n;
+}
