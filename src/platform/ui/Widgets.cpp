@@ -366,7 +366,9 @@ void Image::Populate(DrawList& out, float alpha) {
         region.texture = texture_.get();
         region.width = texture_->width();
         region.height = texture_->height();
-    } else if (!sprite.empty() && (s = atlas.FindSprite(sprite))) {
+    } else if (!sprite.empty()) {
+        // A picture that cannot be loaded (one error line names it) is left out rather than shown as a white box.
+        if (!(s = atlas.FindSprite(sprite))) return;
         region = s->region;
     } else {
         region = atlas.White();

@@ -144,6 +144,10 @@ SliderIds MakeSlider(Node& parent, const std::string& name, double minV, double 
     sl["handleRect"] = Ref(handle.id());
     sl["onValueChanged"] = onChanged;
     ids.slider = s.Add(sl);
+    ordered le;
+    le["type"] = "ui.LayoutElement";
+    le["preferredHeight"] = 18;
+    s.Add(le);
     return ids;
 }
 

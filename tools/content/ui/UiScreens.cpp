@@ -35,6 +35,7 @@ ordered Row(double spacing) {
     g["spacing"] = spacing;
     g["childControlWidth"] = true;
     g["childControlHeight"] = true;
+    g["childForceExpandWidth"] = true;
     g["childForceExpandHeight"] = true;
     return g;
 }
@@ -123,13 +124,14 @@ void SetupPanel(Node& panel, bool race, int utilId, std::vector<int>& blockers) 
            V(420, 50), "MiddleLeft", style::Text(), "Bold");
     const int mode = TextAt(panel, "Mode", "", style::kHeading, V(0, 1), V(0, 1), V(30 + 210, -84), V(420, 34),
                             "MiddleLeft", style::Accent(), "Bold");
-    Node& col = panel.Child("Settings").Rect(V(0, 1), V(0, 1), V(30, -112), V(420, 470), V(0, 1));
+    Node& col = panel.Child("Settings").Rect(V(0, 1), V(0, 1), V(30, -112), V(380, 470), V(0, 1));
     col.Add(Column(10));
     ButtonIds sw = MakeButton(col, "Change mode", race ? "Circuit / trailer race" : "Last man standing / trailer",
                               Calls({Call(panelId, "SwitchMode")}), false, style::kSmall + 2);
-    (void)sw;
+    sw.n->Add(Prefer(-1, 48));
     TextRow(col, "Difficulty label", "Difficulty", style::kBody, 26, style::Muted());
     SliderIds sl = MakeSlider(col, "Difficulty", 0, 2, true, Calls({DynamicCall(panelId, "OnDifficultySliderChanged")}));
+    col.Child("gap").Add(Prefer(-1, 2));
     const int opponents = TextRow(col, "Opponents", "", style::kBody, 30);
     int laps = 0, length = 0;
     if (race) {
@@ -399,9 +401,9 @@ void Paused(Doc& doc) {
     col.Add(Column(12));
     ButtonIds resume = MakeButton(col, "Resume", "Resume", Calls({Call(pauseId, "Resume")}), true);
     ButtonIds restart = MakeButton(col, "Restart", "Restart", Calls({Call(pauseId, "Restart")}), false);
-    MakeButton(col, "Garage", "Garage", Calls({Call(pauseId, "Garage")}), false);
+    ButtonIds garage = MakeButton(col, "Garage", "Garage", Calls({Call(pauseId, "Garage")}), false);
     ButtonIds photo = MakeButton(col, "Photo mode", "Photo mode", Calls({Call(pauseId, "EnterPhotoMode")}), false);
-    for (ButtonIds* b : {&resume, &restart, &photo}) b->n->Add(Prefer(-1, 58));
+    for (ButtonIds* b : {&resume, &restart, &garage, &photo}) b->n->Add(Prefer(-1, 58));
     ordered& p = root.Component(pauseId);
     p["btnRestart"] = Ref(restart.node);
     p["btnPhotoMode"] = Ref(photo.node);

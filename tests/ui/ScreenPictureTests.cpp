@@ -1,0 +1,106 @@
+// The game's screens drawn off-screen and kept in the build folder to be looked at: the main menu with each of its
+// panels, a HUD of each mode, the pause overlay and a result screen (screen-*.png).
+#include "core/boot/CoreFixture.h"
+
+#include "core/Serialization.h"
+#include "match/MatchHud.h"
+#include "platform/engine/Resources.h"
+#include "platform/render/Camera.h"
+#include "platform/render/GraphicsDevice.h"
+#include "platform/render/Screen.h"
+#include "platform/render/gl/EglContext.h"
+#include "platform/ui/Canvas.h"
+
+namespace {
+
+using engine::GameObject;
+
+struct Gpu {
+    std::unique_ptr<engine::gl::EglContext> context;
+    std::unique_ptr<engine::GraphicsDevice> device;
+    std::string error;
+};
+Gpu& SharedGpu() {
+    static Gpu* g = [] {
+        auto* gpu = new Gpu();
+        gpu->context = engine::gl::EglContext::Create(gpu->error);
+        if (gpu->context) gpu->device = engine::GraphicsDevice::Create(gpu->error);
+        return gpu;
+    }();
+    return *g;
+}
+
+class ScreenPictures : public coretest::CoreFixture {
+protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        if (!SharedGpu().device) GTEST_SKIP() << "no off-screen OpenGL: " << SharedGpu().error;
+        engine::Screen::SetResolution(1280, 720, false);
+        SharedGpu().device->SetScreenSize(1280, 720);
+        GameObject* cam = GameObject::Create("Camera");
+        auto* c = cam->AddComponent<engine::Camera>();
+        c->clearFlags = engine::CameraClearFlags::SolidColor;
+        c->backgroundColor = engine::Color(0.16f, 0.2f, 0.26f, 1);
+        ASSERT_NE(Utility::I(), nullptr);
+    }
+    // Renders and saves; returns how many pixels differ from the clear colour (something was drawn).
+    int Save(const std::string& name) {
+        StepFrames(2);
+        engine::GraphicsDevice* d = SharedGpu().device.get();
+        d->RenderFrame();
+        engine::RenderTarget s = d->screen();
+        engine::Image img = d->ReadFramebuffer(s.framebuffer, 0, 0, s.width, s.height, 3);
+        img.SavePng(std::string(WRK_TEST_OUTPUT_DIR) + "/screen-" + name + ".png");
+        int drawn = 0;
+        for (size_t i = 0; i + 2 < img.pixels.size(); i += 3)
+            if (std::abs(img.pixels[i] - 41) > 6 || std::abs(img.pixels[i + 2] - 66) > 6) ++drawn;
+        return drawn;
+    }
+};
+
+TEST_F(ScreenPictures, MainMenuPanels) {
+    Serialization::SetMoney(48250);
+    GameObject* m = engine::Object::Instantiate(*engine::Resources::Load<engine::Template>("Prefabs/UI/MainMenu"));
+    ASSERT_NE(m, nullptr);
+    EXPECT_GT(Save("menu-home"), 100000);
+    for (const char* p : {"Demolition", "Race", "Free drive"}) {
+        for (const char* q : {"Home", "Demolition", "Race", "Free drive"})
+            m->transform()->Find(std::string("Content/") + q)->gameObject()->SetActive(std::string(p) == q);
+        std::string name = p;
+        for (char& c : name) c = c == ' ' ? '-' : static_cast<char>(std::tolower(c));
+        EXPECT_GT(Save("menu-" + name), 100000) << p;
+    }
+}
+
+TEST_F(ScreenPictures, HudsPauseAndResult) {
+    UtilityData::sceneMode = UtilityData::SceneMode::Racing;
+    GameObject* hud = engine::Object::Instantiate(GamePrefabs::I()->uiCanvasRacing);
+    ASSERT_NE(hud, nullptr);
+    StepFrames(1);
+    MatchHud::RaceStatus st;
+    st.hasPlayer = true;
+    st.position = 2;
+    st.activeCars = 6;
+    st.lap = 1;
+    st.laps = 3;
+    st.totalTime = 75.25f;
+    st.lapTime = 12.5f;
+    st.progress = 33.4f;
+    MatchHud::Get().SetRaceStatus(st);
+    MatchHud::Get().SetCountdownText("GO!");
+    MatchHud::Get().AddMessage("Rusty wrecked!", engine::Color(1, 0.62f, 0.1f, 1), 3, 1.2f);
+    EXPECT_GT(Save("hud-racing"), 1000);
+    MatchHud::Get().ShowPause(true);
+    EXPECT_GT(Save("pause"), 100000);
+    MatchHud::Get().ShowPause(false);
+    Serialization::SetMoney(20750);
+    MatchHud::Get().ShowGameOver("Racing\nDelmare Circuit", 2, "03:12:40", 450, 0);
+    MatchHud::Get().SetupRanking(4);
+    const char* names[] = {"Vera", "You", "Bruno", "Kit"};
+    for (int i = 0; i < 4; ++i)
+        MatchHud::Get().SetRankingRow(i, {names[i], "Car " + std::to_string(i + 1), i < 3 ? "03:1" + std::to_string(i) + ":00" : "Racing", i == 1});
+    StepFrames(120);
+    EXPECT_GT(Save("result"), 100000);
+}
+
+}  // namespace
