@@ -6,6 +6,7 @@
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Loop.h"
+#include "platform/engine/Runtime.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
@@ -34,10 +35,10 @@ struct PointerState {
     bool swallowed = false;
 };
 
+// The kit's state of one engine run (pointers, focus, the loop listener); the next run starts afresh.
 struct State {
     int canvases = 0;
     ListenerId listener = 0;
-    std::uint64_t painter = 0;
     Ref<Selectable> selected;
     bool navigationActive = false;
     std::unordered_map<int, PointerState> pointers;
@@ -47,10 +48,10 @@ struct State {
     double nextRepeat = 0;
 };
 
-State& S() {
-    static State s;
-    return s;
-}
+State& S() { return engine::Runtime::Owned<State>(); }
+
+// The screen-overlay painter is process-wide (it draws whatever run is current).
+std::uint64_t g_painter = 0;
 
 // ---- traversal ----------------------------------------------------------------------------------------------------
 
@@ -548,10 +549,11 @@ void EventSystem::BuildDrawList(DrawList& out) {
 
 void EventSystem::CanvasAdded() {
     State& s = S();
-    if (s.painter == 0) {
-        s.painter = ScreenOverlay::Add(
+    if (g_painter == 0) {
+        g_painter = ScreenOverlay::Add(
             [](OverlayPainter& painter) {
-                if (S().canvases <= 0) return;
+                State* st = engine::Runtime::FindOwned<State>();
+                if (!st || st->canvases <= 0) return;
                 DrawList list;
                 BuildDrawList(list);
                 Atlas::Get().Apply();
@@ -563,7 +565,9 @@ void EventSystem::CanvasAdded() {
 }
 
 void EventSystem::CanvasRemoved() {
-    State& s = S();
+    State* found = engine::Runtime::FindOwned<State>();
+    if (!found) return;
+    State& s = *found;
     if (s.canvases > 0 && --s.canvases == 0) {
         Loop::jobsComplete().Remove(s.listener);
         s.listener = 0;
