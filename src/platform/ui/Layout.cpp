@@ -218,7 +218,7 @@ void LayoutSubtree(RectTransform& node) {
     if (auto* g = node.GetComponent<LayoutGroup>()) g->Arrange();
     if (auto* s = node.GetComponent<Slider>()) s->UpdateVisuals();
     if (auto* f = node.GetComponent<InputField>()) f->UpdateVisuals();
-    node.SyncTransform();
+    node.SyncSelf();
     Transform* t = node.transform();
     for (int i = 0; i < t->childCount(); ++i) {
         GameObject* child = t->GetChild(i)->gameObject();

@@ -65,8 +65,7 @@ public:
 
     // Writes LocalPosition2D into the Transform (and the ancestors' first, so world reads are current).
     void SyncTransform() const;
-
-private:
+    // The same for this node alone (the layout pass goes top-down, so the ancestors are done).
     void SyncSelf() const;
 };
 

@@ -27,8 +27,8 @@ struct Mapper {
     Vector2 offset;
     float sx = 1, sy = 1;
 
+    // The canvas pass has laid the tree out just before drawing: the transforms are current.
     explicit Mapper(const RectTransform& rt) {
-        rt.SyncTransform();
         m = rt.transform()->localToWorldMatrix();
         Vector3 o = m.MultiplyPoint3x4(Vector3(0, 0, 0));
         Vector3 ex = m.MultiplyVector(Vector3(1, 0, 0));
