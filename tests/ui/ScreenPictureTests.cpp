@@ -51,11 +51,14 @@ protected:
         engine::RenderTarget s = d->screen();
         engine::Image img = d->ReadFramebuffer(s.framebuffer, 0, 0, s.width, s.height, 3);
         img.SavePng(std::string(WRK_TEST_OUTPUT_DIR) + "/screen-" + name + ".png");
+        last_ = img;
         int drawn = 0;
         for (size_t i = 0; i + 2 < img.pixels.size(); i += 3)
             if (std::abs(img.pixels[i] - 41) > 6 || std::abs(img.pixels[i + 2] - 66) > 6) ++drawn;
         return drawn;
     }
+    const engine::Image& Last() const { return last_; }
+    engine::Image last_;
 };
 
 TEST_F(ScreenPictures, MainMenuPanels) {
@@ -70,6 +73,18 @@ TEST_F(ScreenPictures, MainMenuPanels) {
         for (char& c : name) c = c == ' ' ? '-' : static_cast<char>(std::tolower(c));
         EXPECT_GT(Save("menu-" + name), 100000) << p;
     }
+}
+
+TEST_F(ScreenPictures, LoadingScreenWithItsBar) {
+    Utility::I()->loadingScreen->SetActive(true);
+    Utility::I()->artificialLoading = true;  // the bar holds its fill (the app root drives it otherwise)
+    Utility::I()->SetBarFill(0.6f);
+    EXPECT_GT(Save("loading"), 600000) << "the loading screen covers the frame";
+    EXPECT_EQ(Last().At(640 - 300 + 100, 720 - 1 - 290)[0], Last().At(640 - 300 + 300, 720 - 1 - 290)[0]);
+    const uint8_t* filled = Last().At(640 - 300 + 100, 720 - 1 - 290);
+    const uint8_t* empty = Last().At(640 - 300 + 500, 720 - 1 - 290);
+    EXPECT_GT(filled[0], 200) << "the filled part of the bar is the accent colour";
+    EXPECT_LT(empty[0], 80);
 }
 
 TEST_F(ScreenPictures, HudsPauseAndResult) {
