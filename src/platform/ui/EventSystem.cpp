@@ -122,13 +122,18 @@ void DrawNode(GameObject& go, float alpha, DrawList& out, std::vector<PopupDraw>
     if (!rt) return;
     if (auto* g = go.GetComponent<CanvasGroup>()) alpha *= g->alpha;
     if (alpha <= 0.0f) return;
-    if (!inPopup && go.GetComponent<detail::Popup>()) {
-        popups.push_back({&go, alpha});
-        return;
+    // One walk over the node's components (no lists made per node: this runs for every node every frame).
+    bool mask = false;
+    for (const auto& c : go.components()) {
+        if (c->destroyed()) continue;
+        if (!inPopup && dynamic_cast<detail::Popup*>(c.get())) {
+            popups.push_back({&go, alpha});
+            return;
+        }
+        if (dynamic_cast<RectMask*>(c.get())) mask = true;
     }
-    for (Graphic* g : go.GetComponents<Graphic>())
-        if (g->enabled()) g->Populate(out, alpha);
-    const bool mask = go.GetComponent<RectMask>() != nullptr;
+    for (const auto& c : go.components())
+        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && !g->destroyed() && g->enabled()) g->Populate(out, alpha);
     if (mask) out.PushClip(rt->WorldRect());
     Transform* t = go.transform();
     for (int i = 0; i < t->childCount(); ++i) DrawNode(*t->GetChild(i)->gameObject(), alpha, out, popups, false);

@@ -214,10 +214,23 @@ void Fit(RectTransform& node) {
 void LayoutSubtree(RectTransform& node) {
     GameObject* go = node.gameObject();
     if (!go || !go->activeInHierarchy()) return;
-    Fit(node);
-    if (auto* g = node.GetComponent<LayoutGroup>()) g->Arrange();
-    if (auto* s = node.GetComponent<Slider>()) s->UpdateVisuals();
-    if (auto* f = node.GetComponent<InputField>()) f->UpdateVisuals();
+    // One walk over the node's components for what the pass acts on.
+    ContentSizeFitter* fitter = nullptr;
+    LayoutGroup* group = nullptr;
+    Slider* slider = nullptr;
+    InputField* field = nullptr;
+    for (const auto& c : go->components()) {
+        if (c->destroyed()) continue;
+        Component* p = c.get();
+        if (!fitter) fitter = dynamic_cast<ContentSizeFitter*>(p);
+        if (!group) group = dynamic_cast<LayoutGroup*>(p);
+        if (!slider) slider = dynamic_cast<Slider*>(p);
+        if (!field) field = dynamic_cast<InputField*>(p);
+    }
+    if (fitter) Fit(node);
+    if (group) group->Arrange();
+    if (slider) slider->UpdateVisuals();
+    if (field) field->UpdateVisuals();
     node.SyncSelf();
     Transform* t = node.transform();
     for (int i = 0; i < t->childCount(); ++i) {
