@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "platform/audio/AudioSystem.h"
 #include "platform/engine/Engine.h"
 #include "platform/io/Log.h"
 #include "platform/io/Paths.h"
@@ -51,6 +52,8 @@ int main(int argc, char** argv) {
 
     engine::WindowedBackends windowed;
     bool headless = InstallBackends(options.headless, windowed);
+    // Sound: the speakers when there is a window (silently the null back-end when no device opens), else none.
+    if (!headless) engine::AudioSystem::Start(engine::AudioMode::Device);
     if (!options.screenshot.empty()) {
         if (headless)
             engine::Log::Warning("--screenshot: nothing is drawn when running headless");
@@ -73,6 +76,7 @@ int main(int argc, char** argv) {
     engine::Loop::SetInputBackend(nullptr);
     engine::Loop::SetRenderBackend(nullptr);
     engine::Runtime::Shutdown();
+    engine::AudioSystem::Stop();
     windowed = {};
     return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // CarEffects: the data asset of effects shared by all cars ("ScriptableObjects/CarEffects"): the particle
 // service template, wreck and glass effects, the crash volume range and clips, crash particles, gear-shift and
-// brake clips. Clips are resource paths until the audio layer's clip assets are in.
+// brake clips.
+#include "platform/audio/AudioClip.h"
 #include "platform/engine/Asset.h"
 #include "platform/engine/Template.h"
 #include "platform/math/Vector2.h"
@@ -16,10 +17,10 @@ public:
     std::vector<engine::TemplatePtr> particlesDeath;
     engine::TemplatePtr glassShatterPrefab;
     engine::Vector2 crashVolume{0.5f, 1.0f};  // x minimum, y maximum
-    std::vector<std::string> crashAudio;
+    std::vector<engine::AudioClipPtr> crashAudio;
     std::vector<engine::TemplatePtr> crashParticles;
-    std::vector<std::string> gearShiftingClips;
-    std::string brakeClip;
+    std::vector<engine::AudioClipPtr> gearShiftingClips;
+    engine::AudioClipPtr brakeClip;
 
     // The asset, loaded on first use (a default instance and a logged error when it is missing).
     static CarEffects* I();

@@ -1,0 +1,245 @@
+#include "platform/audio/AudioSystem.h"
+
+#include <algorithm>
+
+#include "platform/audio/AudioListener.h"
+#include "platform/audio/AudioSource.h"
+#include "platform/audio/detail/NullBackend.h"
+#include "platform/audio/detail/Spatial.h"
+#include "platform/engine/Engine.h"
+#include "platform/io/Log.h"
+#include "platform/render/Camera.h"
+
+namespace engine {
+
+namespace {
+
+// Frames between searches for a listener while none is found (a scene without one does not search every frame).
+constexpr int kListenerSearchInterval = 30;
+
+struct State {
+    std::unique_ptr<detail::AudioBackend> backend = std::make_unique<detail::NullBackend>();
+    std::vector<AudioSource*> sounding;
+    std::vector<AudioReverbZone*> zones;
+    ListenerId hook = 0;
+    Ref<AudioListener> listener;
+    int nextListenerSearch = 0;
+    Vector3 listenerPos{};
+    Vector3 listenerLast{};
+    bool listenerKnown = false;
+    Quaternion listenerRot = Quaternion::identity();
+    Vector3 listenerVel{};
+    AudioReverbPreset reverb = AudioReverbPreset::Off;
+    float reverbMix = 0.0f;
+    int lastFrame = -1;
+};
+
+// Never freed: clips held by caches that outlive every other static still report to it at exit.
+State& S() {
+    static State* s = new State();
+    return *s;
+}
+
+void Hook() {
+    auto& s = S();
+    if (s.hook) return;
+    s.hook = Loop::jobsComplete().Add([] { AudioSystem::Update(); });
+}
+
+void Unhook() {
+    auto& s = S();
+    if (!s.hook) return;
+    Loop::jobsComplete().Remove(s.hook);
+    s.hook = 0;
+}
+
+Transform* ListenerTransform() {
+    auto& s = S();
+    AudioListener* l = s.listener.get();
+    if (l && !l->isActiveAndEnabled()) l = nullptr;
+    if (!l && Time::frameCount() >= s.nextListenerSearch) {
+        s.listener = Object::FindFirstObjectOfType<AudioListener>();
+        l = s.listener.get();
+        if (!l) s.nextListenerSearch = Time::frameCount() + kListenerSearchInterval;
+    }
+    if (l) return l->transform();
+    if (Camera* c = Camera::main()) return c->transform();
+    return nullptr;
+}
+
+}  // namespace
+
+namespace detail {
+void AudioClipGone(const AudioClip* clip) { S().backend->ClipGone(clip); }
+}  // namespace detail
+
+bool AudioSystem::Start(AudioMode mode, std::string* error) {
+    auto& s = S();
+    std::vector<AudioSource*> sounding = s.sounding;
+    for (AudioSource* src : sounding) src->StopAll();
+    if (mode == AudioMode::Null) {
+        s.backend = std::make_unique<detail::NullBackend>();
+        return true;
+    }
+    std::string why;
+    auto device = detail::OpenOpenAL(why);
+    if (!device) {
+        Log::Warningf("audio: {}; running silently", why);
+        if (error) *error = why;
+        s.backend = std::make_unique<detail::NullBackend>();
+        return false;
+    }
+    s.backend = std::move(device);
+    return true;
+}
+
+void AudioSystem::Stop() { Start(AudioMode::Null); }
+
+const char* AudioSystem::backendName() { return S().backend->name(); }
+bool AudioSystem::isNull() { return dynamic_cast<detail::NullBackend*>(S().backend.get()) != nullptr; }
+detail::AudioBackend& AudioSystem::backend() { return *S().backend; }
+
+const Vector3& AudioSystem::listenerPosition() { return S().listenerPos; }
+const Quaternion& AudioSystem::listenerRotation() { return S().listenerRot; }
+const Vector3& AudioSystem::listenerVelocity() { return S().listenerVel; }
+AudioReverbPreset AudioSystem::activeReverb() { return S().reverb; }
+float AudioSystem::activeReverbMix() { return S().reverbMix; }
+const std::vector<AudioSource*>& AudioSystem::soundingSources() { return S().sounding; }
+
+void AudioSystem::Track(AudioSource& src) {
+    if (src.tracked_) return;
+    src.tracked_ = true;
+    src.lastPosition_ = src.transform() ? src.transform()->position() : Vector3{};
+    src.velocity_ = Vector3{};
+    src.positionKnown_ = true;
+    S().sounding.push_back(&src);
+    Hook();
+}
+
+void AudioSystem::Untrack(AudioSource& src) {
+    if (!src.tracked_) return;
+    src.tracked_ = false;
+    auto& v = S().sounding;
+    v.erase(std::remove(v.begin(), v.end(), &src), v.end());
+    if (v.empty()) Unhook();
+}
+
+void AudioSystem::AddZone(AudioReverbZone& z) {
+    auto& v = S().zones;
+    if (std::find(v.begin(), v.end(), &z) == v.end()) v.push_back(&z);
+}
+
+void AudioSystem::RemoveZone(AudioReverbZone& z) {
+    auto& v = S().zones;
+    v.erase(std::remove(v.begin(), v.end(), &z), v.end());
+}
+
+detail::VoiceParams AudioSystem::Evaluate(const AudioSource& src, float volumeScale) {
+    const auto& s = S();
+    detail::VoiceParams p;
+    p.loop = src.loop;
+    Vector3 pos = src.transform() ? src.transform()->position() : Vector3{};
+    float blend = std::clamp(src.spatialBlend, 0.0f, 1.0f);
+    float group = src.outputAudioMixerGroup ? src.outputAudioMixerGroup->EffectiveGain()
+                                            : AudioMixer::main().master()->EffectiveGain();
+    float distance = (pos - s.listenerPos).magnitude();
+    float att = detail::BlendedDistanceGain(detail::DistanceGain(distance, src.minDistance, src.maxDistance), blend);
+    float vol = std::clamp(src.volume, 0.0f, 1.0f) * std::max(volumeScale, 0.0f);
+    p.gain = src.pitch > 0.0f ? vol * group * att : 0.0f;
+    float doppler = detail::DopplerFactor(pos, src.velocity_, s.listenerPos, s.listenerVel,
+                                          std::clamp(src.dopplerLevel, 0.0f, 5.0f) * blend);
+    p.pitch = std::max(src.pitch, 0.0f) * doppler;
+    if (blend > 0.0f) {
+        Vector3 rel = Quaternion::Inverse(s.listenerRot) * (pos - s.listenerPos);
+        float len = rel.magnitude();
+        Vector3 dir = len > 1e-4f ? rel / len : Vector3::forward();
+        Vector3 mixed = Vector3::forward() * (1.0f - blend) + dir * blend;
+        float m = mixed.magnitude();
+        p.pan = m > 1e-4f ? mixed / m : Vector3{};
+        p.reverbSend = s.reverb != AudioReverbPreset::Off ? 1.0f : 0.0f;
+    }
+    return p;
+}
+
+void AudioSystem::Update() {
+    auto& s = S();
+    const bool newFrame = Time::frameCount() != s.lastFrame;
+    s.lastFrame = Time::frameCount();
+    const float dt = Time::deltaTime();
+
+    if (Transform* lt = ListenerTransform()) {
+        Vector3 pos = lt->position();
+        s.listenerVel = (s.listenerKnown && newFrame && dt > 0.0f) ? (pos - s.listenerLast) / dt
+                        : (newFrame ? Vector3{} : s.listenerVel);
+        if (newFrame) s.listenerLast = pos;
+        s.listenerKnown = true;
+        s.listenerPos = pos;
+        s.listenerRot = lt->rotation();
+    }
+
+    // The reverb zone with the strongest mix at the listener.
+    AudioReverbPreset reverb = AudioReverbPreset::Off;
+    float mix = 0.0f;
+    for (AudioReverbZone* z : s.zones) {
+        if (!z->isActiveAndEnabled() || z->reverbPreset == AudioReverbPreset::Off) continue;
+        float m = detail::ReverbZoneMix((z->transform()->position() - s.listenerPos).magnitude(), z->minDistance,
+                                        z->maxDistance);
+        if (m > mix) {
+            mix = m;
+            reverb = z->reverbPreset;
+        }
+    }
+    s.reverb = reverb;
+    s.reverbMix = mix;
+
+    auto& backend = *s.backend;
+    backend.BeginFrame();
+    backend.SetReverb(int(reverb), mix);
+    std::vector<AudioSource*> done;
+    for (AudioSource* src : s.sounding) {
+        Vector3 pos = src->transform()->position();
+        if (newFrame) {
+            src->velocity_ = (src->positionKnown_ && dt > 0.0f) ? (pos - src->lastPosition_) / dt : Vector3{};
+            src->lastPosition_ = pos;
+            src->positionKnown_ = true;
+        }
+        auto& voices = src->voices_;
+        voices.erase(std::remove_if(voices.begin(), voices.end(),
+                                    [&](const AudioSource::Voice& v) {
+                                        if (backend.Playing(v.id)) return false;
+                                        backend.Stop(v.id);
+                                        return true;
+                                    }),
+                     voices.end());
+        for (const auto& v : voices) {
+            auto p = Evaluate(*src, v.volumeScale);
+            if (v.oneShot) p.loop = false;
+            backend.Update(v.id, p);
+        }
+        if (voices.empty()) done.push_back(src);
+    }
+    for (AudioSource* src : done) Untrack(*src);
+    backend.EndFrame(newFrame ? Time::unscaledDeltaTime() : 0.0f);
+}
+
+// --- null back-end view -----------------------------------------------------------------------------------------
+
+std::vector<NullAudio::Voice> NullAudio::voices() {
+    std::vector<Voice> r;
+    if (auto* n = dynamic_cast<detail::NullBackend*>(S().backend.get()))
+        for (const auto& [id, v] : n->voices)
+            if (v.playing) r.push_back(v);
+    return r;
+}
+
+int NullAudio::reverbPreset() {
+    auto* n = dynamic_cast<detail::NullBackend*>(S().backend.get());
+    return n ? n->reverbPreset : 0;
+}
+
+float NullAudio::reverbMix() {
+    auto* n = dynamic_cast<detail::NullBackend*>(S().backend.get());
+    return n ? n->reverbMix : 0.0f;
+}
+
+}  // namespace engine
