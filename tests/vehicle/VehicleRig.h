@@ -179,7 +179,7 @@ inline CarBuild ReferenceCar() {
     b.engine.rpmMin = 900;
     b.engine.rpmMax = 7000;
     b.engine.engineTorque = 300;
-    b.engine.engineInertia = 12;
+    b.engine.engineInertia = 2;
     b.geometry = CarGeometry::ForMass(1300.0f);
     return b;
 }
