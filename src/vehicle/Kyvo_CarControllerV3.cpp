@@ -78,7 +78,10 @@ float Kyvo_CarControllerV3::_gasInput() const { return car_dynamics::EffectiveGa
 float Kyvo_CarControllerV3::_brakeInput() const { return car_dynamics::EffectiveBrake(Pedals(*this)); }
 float Kyvo_CarControllerV3::_boostInput() const { return car_dynamics::EffectiveBoost(Pedals(*this)); }
 
-CarComponents* Kyvo_CarControllerV3::comps() const { return GetComponent<CarComponents>(); }
+CarComponents* Kyvo_CarControllerV3::comps() const {
+    if (!comps_) comps_ = GetComponent<CarComponents>();
+    return comps_.get();
+}
 
 std::array<Kyvo_WheelCollider*, 4> Kyvo_CarControllerV3::Wheels() const {
     return {FrontLeftWheelCollider.get(), FrontRightWheelCollider.get(), RearLeftWheelCollider.get(),
@@ -738,6 +741,7 @@ WRK_TYPE(Kyvo_CarControllerV3) {
     t.Field("cameraTP", &Kyvo_CarControllerV3::cameraTP);
     t.Field("cameraHood", &Kyvo_CarControllerV3::cameraHood);
     t.Field("cameraWheel", &Kyvo_CarControllerV3::cameraWheel);
+    t.Field("carIconOffset", &Kyvo_CarControllerV3::carIconOffset);
     t.Field("exhaust", &Kyvo_CarControllerV3::exhaust);
     t.Field("engine", &Kyvo_CarControllerV3::engine);
     t.Field("stats", &Kyvo_CarControllerV3::stats);

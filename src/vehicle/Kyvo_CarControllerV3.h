@@ -69,6 +69,7 @@ public:
     engine::Vector3 steeringWheelLeft{0.0f, 0.0f, 40.0f};    // steering-wheel Euler angles at full left;
     engine::Vector3 steeringWheelRight{0.0f, 0.0f, -40.0f};  // at full right (x, y taken at the first frame)
     engine::Ref<engine::Transform> cameraFP, cameraTP, cameraHood, cameraWheel;  // camera anchors
+    engine::Vector3 carIconOffset;  // where the in-match marker sits over the car (read by the AI drivers)
     engine::Ref<ExhaustBase> exhaust;    // optional exhaust effects (Kyvo_Exhaust)
     engine::Ref<CarAudioBase> audioCar;  // found at creation: the car's sound hub (CarAudio)
     engine::Ref<CarInfo> carInfo;        // the car's assembly record; found through the hub when not set
@@ -248,6 +249,7 @@ private:
     void ResolveCarInfo();
     int TotalGears() const;
 
+    mutable engine::Ref<CarComponents> comps_;
     engine::Coroutine engineTask_;
     engine::Coroutine gearTask_;
     bool wrecking_ = false;  // set when the wreck starts, so that a re-entrant Destroy does nothing

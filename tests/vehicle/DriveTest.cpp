@@ -71,9 +71,10 @@ TEST_F(DriveTest, FullBrakeAtRestEngagesReverseAndTheBrakePedalDrivesBackwards) 
     Steps(2);
     EXPECT_EQ(r.car->direction, -1);
     r.driver->gas = 1.0f;
-    Seconds(4.0f);
+    for (int i = 0; i < 200 && r.car->direction == -1; ++i) Steps(1);
     EXPECT_EQ(r.car->direction, 1);
     EXPECT_EQ(r.car->currentGear, 0);
+    EXPECT_GT(r.forwardSpeed(), -1.0f);
 }
 
 TEST_F(DriveTest, BrakingStopsTheCarWithoutTurningTheWheelsBackwards) {

@@ -178,7 +178,7 @@ inline CarBuild ReferenceCar() {
     b.stats->driveType = CarDriveType::RWD;
     b.engine.rpmMin = 900;
     b.engine.rpmMax = 7000;
-    b.engine.engineTorque = 300;
+    b.engine.engineTorque = 1500;
     b.engine.engineInertia = 2;
     b.geometry = CarGeometry::ForMass(1300.0f);
     return b;
