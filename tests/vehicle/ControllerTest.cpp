@@ -346,3 +346,38 @@ TEST_F(ControllerTest, AFallenWheelModelBecomesALoosePart) {
     EXPECT_NE(modelObject->GetComponent<engine::Rigidbody>(), nullptr);
     EXPECT_NE(modelObject->GetComponent<engine::BoxCollider>(), nullptr);
 }
+
+TEST_F(ControllerTest, BoostRunsOnlyWithNitroAndARunningEngine) {
+    Rig r = BuildCar(ReferenceCar());
+    r.car->boostCur = 50.0f;
+    r.driver->gas = 1.0f;
+    r.driver->boost = 2.5f;
+    Seconds(0.5f);  // the engine is still starting
+    EXPECT_FLOAT_EQ(r.car->boostCur, 50.0f);
+    r.car->useNOS = true;
+    Seconds(0.3f);
+    EXPECT_FLOAT_EQ(r.car->boostCur, 50.0f);
+    Seconds(0.5f);  // running now: 20 per second are used
+    EXPECT_LT(r.car->boostCur, 50.0f);
+    EXPECT_GT(r.car->boostCur, 40.0f);
+    EXPECT_TRUE(r.car->IsBoosting());
+    EXPECT_FLOAT_EQ(r.car->_boostInput(), 2.5f);
+    r.car->useNOS = false;
+    const float left = r.car->boostCur;
+    Seconds(2.0f);
+    EXPECT_FLOAT_EQ(r.car->boostCur, left);
+    EXPECT_FLOAT_EQ(r.car->_boostInput(), 1.0f);
+}
+
+TEST_F(ControllerTest, AGearCountBelowOneIsReportedAndReplacedByOne) {
+    CarBuild b = ReferenceCar();
+    b.stats->totalGears = 0;
+    Rig r = BuildCar(b);
+    EXPECT_EQ(r.car->stats->totalGears, 1);
+    r.driver->gas = 1.0f;
+    Seconds(3.0f);
+    ASSERT_EQ(r.car->targetSpeedForGear.size(), 1u);
+    EXPECT_EQ(r.car->currentGear, 0);
+    EXPECT_TRUE(std::isfinite(r.car->clutchInput));
+    EXPECT_GT(r.car->speed, 5.0f);  // a one-gear car still drives
+}
