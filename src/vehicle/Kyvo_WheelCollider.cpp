@@ -1,5 +1,6 @@
 #include "vehicle/Kyvo_WheelCollider.h"
 
+#include <array>
 #include <cmath>
 
 #include "platform/engine/GameObject.h"
@@ -14,7 +15,9 @@
 #include "vehicle/CarComponents.h"
 #include "vehicle/CarData.h"
 #include "vehicle/CarDynamics.h"
+#include "core/GamePrefabs.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
+#include "vehicle/Kyvo_Skidmarks.h"
 #include "vehicle/WheelModel.h"
 
 using engine::Mathf;
@@ -29,8 +32,13 @@ void Kyvo_WheelCollider::EnsureCreated() {
     // 1.
     wheelCollider = GetComponent<engine::WheelCollider>();
     comps = GetComponentInParent<CarComponents>(true);
-    // 2. The scene's skid-mark layer (its provider makes one when the scene has none).
-    VehicleHooks::Skidmarks();
+    // 2. The scene's skid-mark layer, made from its template when the scene has none.
+    skidmarks = Kyvo_Skidmarks::I();
+    if (!skidmarks) {
+        if (engine::GameObject* go = engine::Object::Instantiate(GamePrefabs::I()->prefabSkidmarksMng, Vector3::zero(),
+                                                                 Quaternion::identity()))
+            skidmarks = go->GetComponentInChildren<Kyvo_Skidmarks>(true);
+    }
     engine::WheelCollider* wc = wheelCollider.get();
     if (wc) {
         // 3, 4.
@@ -246,11 +254,13 @@ void Kyvo_WheelCollider::SkidMarks(const Vector3& vel) {
                 wc->GetWorldPose(point, rot);
                 point -= transform()->up() * (radius - 0.01f);
             }
-            SkidmarkLayer* layer = VehicleHooks::Skidmarks();
-            lastSkidmark = layer ? layer->AddSkidMark(point, currentGroundHit.normal,
-                                                      (wheelSlipAmountForward + wheelSlipAmountSideways) * 0.5f,
-                                                      lastSkidmark, gT.uvCoordinates, skidWidth)
-                                 : -1;
+            if (!skidmarks) skidmarks = Kyvo_Skidmarks::I();
+            std::array<engine::Vector2, 4> uv{};
+            for (std::size_t i = 0; i < uv.size() && i < gT.uvCoordinates.size(); ++i) uv[i] = gT.uvCoordinates[i];
+            lastSkidmark = skidmarks ? skidmarks->AddSkidMark(point, currentGroundHit.normal,
+                                                              (wheelSlipAmountForward + wheelSlipAmountSideways) * 0.5f,
+                                                              lastSkidmark, uv, skidWidth)
+                                     : -1;
         } else {
             lastSkidmark = -1;
         }

@@ -26,6 +26,7 @@
 
 class CarComponents;
 class Kyvo_CarControllerV3;
+class Kyvo_Skidmarks;
 class WheelModel;
 namespace engine {
 class Transform;
@@ -56,6 +57,7 @@ public:
     engine::WheelHit currentGroundHit;  // the last contact; zero when not grounded
     float wheelRPMToSpeed = 0.0f;       // the wheel's signed road speed (km/h scale)
     float wheelSlipAmountForward = 0.0f, wheelSlipAmountSideways = 0.0f, totalSlip = 0.0f;
+    engine::Ref<Kyvo_Skidmarks> skidmarks;  // the scene's skid-mark layer, found (or made) at creation
     int lastSkidmark = -1;              // the wheel's last skid-mark section, -1 when the trail is broken
     float skidWidth = 0.275f;           // m; replaced at the first frame
     engine::Ref<engine::Transform> psSpawn;   // created at creation: where skid particles start

@@ -15,7 +15,6 @@ struct Providers {
     std::function<VehicleDamageHooks*()> damage;
     std::function<CarVisualHooks*()> visuals;
     std::function<VehicleEffectsHooks*()> effects;
-    std::function<SkidmarkLayer*()> skidmarks;
     std::function<ParticleService*()> particles;
 };
 
@@ -60,7 +59,6 @@ void SetHud(std::function<VehicleHudHooks*()> provider) { P().hud = std::move(pr
 void SetDamage(std::function<VehicleDamageHooks*()> provider) { P().damage = std::move(provider); }
 void SetVisuals(std::function<CarVisualHooks*()> provider) { P().visuals = std::move(provider); }
 void SetEffects(std::function<VehicleEffectsHooks*()> provider) { P().effects = std::move(provider); }
-void SetSkidmarks(std::function<SkidmarkLayer*()> provider) { P().skidmarks = std::move(provider); }
 void SetParticles(std::function<ParticleService*()> provider) { P().particles = std::move(provider); }
 
 VehicleMatchHooks& Match() { return OrNull(P().match); }
@@ -68,7 +66,6 @@ VehicleHudHooks& Hud() { return OrNull(P().hud); }
 VehicleDamageHooks& Damage() { return OrNull(P().damage); }
 CarVisualHooks& Visuals() { return OrNull(P().visuals); }
 VehicleEffectsHooks& Effects() { return OrNull(P().effects); }
-SkidmarkLayer* Skidmarks() { return P().skidmarks ? P().skidmarks() : nullptr; }
 ParticleService* Particles() { return P().particles ? P().particles() : nullptr; }
 
 std::shared_ptr<ParticleEmitterRecord> NewEmitter(int id) {

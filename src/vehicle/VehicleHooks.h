@@ -112,15 +112,6 @@ public:
     virtual void SpawnDeathEffect(const engine::Vector3& position) {}
 };
 
-// ---- skid marks (Kyvo_Skidmarks) ------------------------------------------------------------------------------
-class SkidmarkLayer {
-public:
-    virtual ~SkidmarkLayer() = default;
-    // Adds a mark section linked to `lastIndex` (-1: a new trail) and returns its index (-1 when none was added).
-    virtual int AddSkidMark(const engine::Vector3& pos, const engine::Vector3& normal, float intensity, int lastIndex,
-                            const std::vector<engine::Vector2>& uv, float width) = 0;
-};
-
 // ---- the particle service (ParticleManager) -----------------------------------------------------------------
 // One emitter record (ParticleManager.ParticleSystemCustom): the service emits from every enabled record at its
 // position with its velocity. The service may hand out a type derived from it.
@@ -175,7 +166,6 @@ void SetHud(std::function<VehicleHudHooks*()> provider);
 void SetDamage(std::function<VehicleDamageHooks*()> provider);
 void SetVisuals(std::function<CarVisualHooks*()> provider);
 void SetEffects(std::function<VehicleEffectsHooks*()> provider);
-void SetSkidmarks(std::function<SkidmarkLayer*()> provider);
 void SetParticles(std::function<ParticleService*()> provider);
 
 // The registered implementation, or the null version (never null).
@@ -184,8 +174,6 @@ VehicleHudHooks& Hud();
 VehicleDamageHooks& Damage();
 CarVisualHooks& Visuals();
 VehicleEffectsHooks& Effects();
-// None when no skid-mark layer exists.
-SkidmarkLayer* Skidmarks();
 // None when no particle service exists (the wreck then starts no smoke and fire).
 ParticleService* Particles();
 // A record from the service, or a detached record of that id that nothing emits from when there is none.
