@@ -77,7 +77,8 @@ TEST_F(ScreenPictures, MainMenuPanels) {
 
 TEST_F(ScreenPictures, LoadingScreenWithItsBar) {
     Utility::I()->loadingScreen->SetActive(true);
-    Utility::I()->artificialLoading = true;  // the bar holds its fill (the app root drives it otherwise)
+    // The app root drives the bar every frame from the load in progress; paused here, the bar holds its fill.
+    Utility::I()->SetEnabled(false);
     Utility::I()->SetBarFill(0.6f);
     EXPECT_GT(Save("loading"), 600000) << "the loading screen covers the frame";
     EXPECT_EQ(Last().At(640 - 300 + 100, 720 - 1 - 290)[0], Last().At(640 - 300 + 300, 720 - 1 - 290)[0]);
