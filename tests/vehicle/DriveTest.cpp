@@ -6,6 +6,7 @@
 #include "platform/math/Mathf.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "vehicle/Kyvo_Skidmarks.h"
 #include "vehicle/VehicleFixture.h"
 
 using namespace vehicle_test;
@@ -170,4 +171,26 @@ TEST_F(DriveTest, TheWreckRunsOnceAndLeavesADeadBody) {
     engine::Transform* fire = r.car->fireParticleSpawn.get();
     ASSERT_NE(fire, nullptr);
     EXPECT_LT(Vector3::Distance(r.car->psF->position, fire->position()), 1e-3f);
+}
+
+TEST_F(DriveTest, AWheelspinningLaunchLaysSkidMarksAndTheTrailEndsWithTheSlip) {
+    MakeGround();
+    Rig r = BuildCar(CatalogueCar(5));  // the race car spins its rear wheels at the start
+    Seconds(1.5f);
+    Kyvo_Skidmarks* layer = Kyvo_Skidmarks::I();
+    ASSERT_NE(layer, nullptr);  // made from its template by the first wheel
+    EXPECT_EQ(layer->numMarks, 0);
+    r.driver->gas = 1.0f;
+    bool trail = false;
+    for (int i = 0; i < 100; ++i) {
+        Steps(1);
+        trail = trail || r.wheels[2]->lastSkidmark >= 0;
+    }
+    EXPECT_TRUE(trail);
+    EXPECT_GT(layer->numMarks, 0);
+    // Cruising without slip: the trail is broken.
+    r.driver->gas = 0.2f;
+    Seconds(3.0f);
+    EXPECT_LT(r.wheels[2]->wheelSlipAmountForward, 0.5f);
+    EXPECT_EQ(r.wheels[2]->lastSkidmark, -1);
 }
