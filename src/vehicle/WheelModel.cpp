@@ -10,7 +10,7 @@
 void WheelModel::OnStart() {
     if (!dynamicWheel) return;
     engine::Transform* pivot = transform()->parent();
-    auto* car = transform()->root()->gameObject()->GetComponent<Kyvo_CarControllerV3>();
+    auto* car = GetComponentInParent<Kyvo_CarControllerV3>(true);  // the car may sit below another object
     if (!pivot || !car) return;
     const engine::Vector3 p = pivot->localPosition();
     const bool front = p.z > 0.0f, left = p.x < 0.0f;

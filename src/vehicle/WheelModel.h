@@ -3,7 +3,7 @@
 // brake disk turns with it, the calliper stays.
 //
 // At its first frame (when dynamicWheel is set) it binds itself to its corner's wheel: the local position of its
-// parent decides the corner (z > 0 front, x < 0 left), and the controller on the car's root gets this model as
+// parent decides the corner (z > 0 front, x < 0 left), and the car's controller (the nearest one above) gets this model as
 // wheelModel of FrontLeftWheelCollider, FrontRightWheelCollider, RearLeftWheelCollider or RearRightWheelCollider.
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
