@@ -1,0 +1,158 @@
+// Exhaust smoke and flames, the siren and the snow.
+#include <gtest/gtest.h>
+
+#include "audio/CarEffectsComponents.h"
+#include "core/boot/CoreFixture.h"
+#include "platform/render/QualitySettings.h"
+
+namespace {
+
+using engine::QualitySettings;
+
+class CarEffectsTest : public coretest::CoreFixture {
+protected:
+    void SetUp() override {
+        CoreFixture::SetUp();
+        QualitySettings::SetQualityLevel(QualitySettings::IndexOf("High"));
+    }
+    Kyvo_Exhaust* Exhaust(int points = 2) {
+        auto* car = engine::GameObject::Create("Car");
+        auto* ex = car->AddComponent<Kyvo_Exhaust>();
+        for (int i = 0; i < points; ++i) {
+            auto* p = engine::GameObject::Create("Pipe", car->transform());
+            p->transform()->SetLocalPosition({0.4f * float(i), 0.3f, -2.0f});
+            p->transform()->SetLocalRotation(engine::Quaternion::Euler(0, 180, 0));
+            ex->exhaustParticleSpawns.push_back(p->transform());
+        }
+        ex->flameLight = engine::GameObject::Create("FlameLight", car->transform())->AddComponent<engine::Light>();
+        StepFrames(1);
+        return ex;
+    }
+};
+
+TEST_F(CarEffectsTest, ExhaustSmokeFollowsThrottleAndRpmAndStopsWhenFastOrBoosting) {
+    Kyvo_Exhaust* ex = Exhaust();
+    ASSERT_EQ(ex->psE.size(), 2u);
+    EXPECT_EQ(ex->psE[0]->psId, ParticleManager::IDEXHAUST);
+    EXPECT_EQ(ex->psF[0]->psId, ParticleManager::IDEXHAUSTFLAME);
+    EXPECT_FALSE(ex->psE[0]->enabled);
+    EXPECT_EQ(ex->flameLight->intensity, 0.0f);
+    Kyvo_Exhaust::CarState car;
+    car.engineRunning = true;
+    car.rpmMax = 7000;
+    car.engineRPM = 900;
+    ex->UpdateWith(car);  // idle, no throttle: on, but at rate 0
+    EXPECT_TRUE(ex->psE[0]->enabled);
+    EXPECT_EQ(ex->psE[0]->particlesPS, 0.0f);
+    car.throttle = 1.0f;
+    car.engineRPM = 3500;
+    car.velocity = {0, 0, 10};
+    ex->UpdateWith(car);
+    const float g = 0.5f;
+    EXPECT_FLOAT_EQ(ex->psE[1]->particlesPS, 30 * g);
+    EXPECT_FLOAT_EQ(ex->psE[1]->startSpeed, 0.5f * g);
+    EXPECT_EQ(ex->psE[1]->startSize, engine::Vector2(3, 7) * g);
+    EXPECT_EQ(ex->psE[1]->pos, ex->exhaustParticleSpawns[1]->position());
+    engine::Vector3 expect = ex->exhaustParticleSpawns[1]->forward() * (0.5f * g) + car.velocity * 0.75f;
+    EXPECT_NEAR((ex->psE[1]->vel - expect).magnitude(), 0.0f, 1e-5f);
+    car.speed = 100;
+    ex->UpdateWith(car);
+    EXPECT_FALSE(ex->psE[0]->enabled);
+    car.speed = 50;
+    car.boosting = true;
+    ex->UpdateWith(car);
+    EXPECT_FALSE(ex->psE[0]->enabled);
+    EXPECT_TRUE(ex->psF[0]->enabled);
+    EXPECT_EQ(ex->psF[0]->startColor, ex->boostFlameColor);
+    EXPECT_GE(ex->flameLight->intensity, 0.75f);
+    car.engineRunning = false;
+    ex->UpdateWith(car);
+    EXPECT_FALSE(ex->psE[0]->enabled || ex->psF[0]->enabled);
+    EXPECT_EQ(ex->flameLight->intensity, 0.0f);
+}
+
+TEST_F(CarEffectsTest, BackfireBurnsHalfASecondThenPausesAFrame) {
+    Kyvo_Exhaust* ex = Exhaust(1);
+    Kyvo_Exhaust::CarState car;
+    car.engineRunning = true;
+    car.engineRPM = 5200;
+    car.throttle = 0.2f;
+    std::vector<bool> on;
+    for (int i = 0; i < 70; ++i) {
+        ex->UpdateWith(car);
+        on.push_back(ex->psF[0]->enabled);
+        StepFrames(1);
+    }
+    // 0.5 s at 60 frames per second is 31 burning frames (flameTime <= 0.5 after 30 increments), then one off.
+    int firstOff = int(std::find(on.begin(), on.end(), false) - on.begin());
+    EXPECT_GE(firstOff, 30);
+    EXPECT_LE(firstOff, 32);
+    EXPECT_TRUE(on[std::size_t(firstOff) + 1]) << "and again";
+    EXPECT_EQ(ex->psF[0]->startColor, ex->flameColor);
+}
+
+TEST_F(CarEffectsTest, TheFlameLightGoesAtLowQualityOnly) {
+    QualitySettings::SetQualityLevel(QualitySettings::IndexOf("Low"));
+    EXPECT_EQ(Exhaust()->flameLight.get(), nullptr);
+    QualitySettings::SetQualityLevel(QualitySettings::IndexOf("UltraLow"));
+    EXPECT_NE(Exhaust()->flameLight.get(), nullptr);
+}
+
+TEST_F(CarEffectsTest, WreckedExhaustLeavesTheService) {
+    Kyvo_Exhaust* ex = Exhaust();
+    ParticleManager* m = ParticleManager::ExistingInstance();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->customParticleSystems.size(), 4u);
+    ex->Destroy();
+    StepFrames(1);
+    EXPECT_TRUE(m->customParticleSystems.empty());
+}
+
+TEST_F(CarEffectsTest, SirenButtonTogglesTheLightBar) {
+    auto* roof = engine::GameObject::Create("Roof");
+    auto* siren = roof->AddComponent<PoliceSiren>();
+    siren->sirenGo = engine::GameObject::Create("Lights", roof->transform());
+    auto* button = engine::GameObject::Create("Button")->AddComponent<UISirenToggle>();
+    button->siren = siren;
+    const bool first = siren->sirenGo->activeSelf();
+    button->ToggleSiren();
+    EXPECT_NE(siren->sirenGo->activeSelf(), first);
+    button->ToggleSiren();
+    EXPECT_EQ(siren->sirenGo->activeSelf(), first);
+}
+
+TEST_F(CarEffectsTest, SnowFallsOverItsZonesAndQualitySwitchesFogAndSnow) {
+    struct Case { const char* quality; bool fog, snow; };
+    for (const Case& c : {Case{"High", true, true}, Case{"Low", false, true}, Case{"UltraLow", false, false}}) {
+        SCOPED_TRACE(c.quality);
+        QualitySettings::SetQualityLevel(QualitySettings::IndexOf(c.quality));
+        auto* root = engine::GameObject::Create("Snow");
+        auto* mgr = root->AddComponent<SnowManager>();
+        auto* sys = engine::GameObject::Create("Flakes", root->transform())->AddComponent<engine::ParticleSystem>();
+        sys->rateOverTime = 50;
+        sys->startLifetime = 4;
+        sys->shapeScale = {20, 1, 10};
+        mgr->particleSystems = {sys};
+        mgr->snow = engine::GameObject::Create("SnowFx", root->transform());
+        mgr->fog = engine::GameObject::Create("Fog", root->transform());
+        auto* zone = engine::GameObject::Create("Zone")->AddComponent<SnowZone>();
+        zone->transform()->SetPosition({100, 20, 0});
+        zone->particleRateMultiplier = 2;
+        StepFrames(30);
+        EXPECT_EQ(mgr->fog->activeSelf(), c.fog);
+        EXPECT_EQ(mgr->snow->activeSelf(), c.snow);
+        ASSERT_TRUE(zone->psS);
+        EXPECT_FLOAT_EQ(zone->psS->particlesPS, 100.0f);
+        ASSERT_GT(sys->particleCount(), 10);
+        for (const auto& p : sys->particles()) {
+            EXPECT_LE(std::abs(p.position.x - 100.0f), 10.0f);
+            EXPECT_LE(std::abs(p.position.z), 5.0f);
+            EXPECT_FLOAT_EQ(p.position.y, 20.0f);
+        }
+        engine::Object::Destroy(root);
+        engine::Object::Destroy(zone->gameObject());
+        StepFrames(1);
+    }
+}
+
+}  // namespace
