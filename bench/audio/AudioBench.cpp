@@ -20,7 +20,7 @@ using audiotest::CarRig;
 struct Engine {
     Engine() {
         engine::Paths::Overrides o;
-        o.assetsDir = WRK_ASSETS_DIR;
+        o.assetsDir = WRK_ASSET_DIRS;
         engine::Paths::SetOverrides(o);
         engine::Runtime::Init();
     }
