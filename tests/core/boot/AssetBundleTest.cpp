@@ -191,7 +191,7 @@ TEST_F(CoreFixture, ShippedBundlesServeEveryCarOfTheCatalogue) {
         engine::GameObject* model = engine::Object::Instantiate(*t);
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(model->name(), "Car_" + std::to_string(n));
-        EXPECT_NE(model->transform()->Find("Body"), nullptr);
+        EXPECT_NE(model->transform()->Find("Chassis/CarBody"), nullptr);
     }
     auto fallback = l->LoadAsset<engine::Template>(Kind::Cars, carCount);
     ASSERT_NE(fallback, nullptr);

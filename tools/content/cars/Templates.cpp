@@ -282,6 +282,8 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
               idExDual = id(), idBumperF = id(), idBumperR = id(), idBarL = id(), idBarR = id(), idSpoiler = id(),
               idRoof = id(), idEngine = id(), idHood = id(), idPopL = id(), idPopR = id();
     const int idWheelModel[4] = {id(), id(), id(), id()};
+    const int idWheelCollider[4] = {id(), id(), id(), id()};
+    const int idCom = id(), idCamTP = id(), idCamFP = id(), idCamHood = id(), idCamWheel = id(), idSteering = id();
     std::vector<int> cageIds;
     for (int c = 0; c < cat.cages; ++c) cageIds.push_back(id());
 
@@ -313,7 +315,22 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
     if (p.popupLights)
         root.Comp(ordered{{"type", "CarPopupLights"}, {"id", 5}, {"lightParts", ordered::array({Ref(idPopL), Ref(idPopR)})},
                           {"angleDown", 0}, {"angleUp", -62}});
-    root.Comp(ordered{{"type", "Rigidbody"}, {"mass", stats.value("baseWeight", 1200)}});
+    root.Comp(ordered{{"type", "Rigidbody"}, {"mass", stats.value("baseWeight", 1200)}, {"drag", 0.002}});
+    root.Comp(ordered{{"type", "CarComponents"}, {"id", 6}, {"controller", Ref(7)}});
+    root.Comp(ordered{{"type", "Kyvo_CarControllerV3"},
+                      {"id", 7},
+                      {"stats", "Assets/ScriptableObjects/Cars/" + carName + "_Stats"},
+                      {"FrontLeftWheelCollider", Ref(idWheelCollider[0])},
+                      {"FrontRightWheelCollider", Ref(idWheelCollider[1])},
+                      {"RearLeftWheelCollider", Ref(idWheelCollider[2])},
+                      {"RearRightWheelCollider", Ref(idWheelCollider[3])},
+                      {"COM", Ref(idCom)},
+                      {"steeringWheel", Ref(idSteering)},
+                      {"cameraTP", Ref(idCamTP)},
+                      {"cameraFP", Ref(idCamFP)},
+                      {"cameraHood", Ref(idCamHood)},
+                      {"cameraWheel", Ref(idCamWheel)}});
+    root.j["layer"] = 12;  // Car
 
     // Body and panels.
     Obj carBody("CarBody", idBody);
@@ -341,9 +358,10 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
         hood.Child(cut);
     }
     carBody.Child(hood);
-    carBody.Child(panel("Trunk", id(), b.trunkHinge.pivot, "Trunk", "TrunkPanel"));
-    carBody.Child(panel("DoorL", id(), b.doorLHinge.pivot, "DoorL", "DoorLPanel"));
-    carBody.Child(panel("DoorR", id(), b.doorRHinge.pivot, "DoorR", "DoorRPanel"));
+    // A body without a boot lid (hatchbacks, pick-ups) has no trunk panel.
+    if (!b.trunk.pos.empty()) carBody.Child(panel("Trunk", id(), b.trunkHinge.pivot, "Trunk", "TrunkPanel"));
+    if (!b.doorL.pos.empty()) carBody.Child(panel("DoorL", id(), b.doorLHinge.pivot, "DoorL", "DoorLPanel"));
+    if (!b.doorR.pos.empty()) carBody.Child(panel("DoorR", id(), b.doorRHinge.pivot, "DoorR", "DoorRPanel"));
     {
         Obj o("HeadLights");
         o.Draw(mp + "HeadLights", kHead, 0, 0, true, false);
@@ -400,7 +418,7 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
     const auto& engineOptions = data.at("engineOptions");
     const int engine0 = engineOptions.empty() ? 0 : engineOptions[0].value("engineIndex", 0);
     Obj chassis("Chassis", idChassis);
-    chassis.Child(carBody).Child(frame).Child(cagesObj);
+    chassis.Child(carBody).Child(frame).Child(cagesObj).Child(Obj("Other"));
     chassis.j["children"].push_back(Nested("Assets/Prefabs/Engines/Engine" + std::to_string(engine0), "Engine", idEngine, b.engineBay));
 
     Obj interior("Interior", idInterior);
@@ -412,7 +430,7 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
         Obj cockpit("Cockpit");
         Obj seat("WRK_CarSeat");
         seat.Draw(mp + "Seats", kSeat);
-        Obj wheel("SteeringWheel");
+        Obj wheel("SteeringWheel", idSteering);
         wheel.At(b.steeringPivot).Draw(mp + "SteeringWheel", kInterior);
         cockpit.Child(seat).Child(wheel);
         interior.Child(floor).Child(dash).Child(cockpit);
@@ -436,9 +454,42 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
     collider.Comp(ordered{{"type", "BoxCollider"},
                           {"center", V(0, 0.5 * (f.yBottom + f.yRoof) + 0.02, 0)},
                           {"size", V(2 * f.halfWidth, f.yRoof - f.yBottom - 0.04, p.length - 0.05)}});
-    Obj com("COM");
+    // Physics wheels at the corners, hung so that the visible wheel rests at its radius at half travel.
+    Obj physicsWheels("WheelColliders");
+    const double mass = stats.value("baseWeight", 1200.0);
+    const double travel = 0.2;
+    for (int w = 0; w < 4; ++w) {
+        const double x = (w % 2 ? 1 : -1) * p.track / 2, z = w < 2 ? f.zAxleF : f.zAxleR;
+        Obj o(std::string("Wheel") + corner[w]);
+        o.At({x, p.wheelRadius + 0.5 * travel, z});
+        o.j["layer"] = 13;  // WheelCollider
+        o.Comp(ordered{{"type", "WheelCollider"},
+                       {"radius", R(p.wheelRadius, 4)},
+                       {"mass", 20},
+                       {"suspensionDistance", travel},
+                       {"suspensionSpring", ordered{{"spring", R(mass * 50.0, 1)}, {"damper", R(mass * 3.0, 1)}, {"targetPosition", 0.5}}},
+                       {"forceAppPointDistance", 0.35}});
+        o.Comp(ordered{{"type", "Kyvo_WheelCollider"}, {"id", idWheelCollider[w]}, {"wheelModel", Ref(idWheelModel[w])}});
+        physicsWheels.Child(o);
+    }
+    // Camera mounts: behind and above, the driver's eyes, the hood, beside the front-left wheel.
+    Obj cams("Cameras");
+    {
+        Obj tp("CameraTP", idCamTP);
+        tp.At({0, f.yRoof + 1.2, -0.5 * p.length - 3.8});
+        Obj fp("CameraFP", idCamFP);
+        fp.At({b.steeringPivot.x, b.steeringPivot.y + 0.35, b.steeringPivot.z - 0.45});
+        Obj hood("CameraHood", idCamHood);
+        hood.At({0, f.yRoof - 0.1, b.steeringPivot.z + 0.6});
+        Obj wheelCam("CameraWheel", idCamWheel);
+        wheelCam.At({-f.halfWidth - 0.15, 0.45, f.zAxleF - 0.9});
+        cams.Child(tp).Child(fp).Child(hood).Child(wheelCam);
+    }
+    collider.j["layer"] = 12;  // Car
+    Obj com("COM", idCom);
     com.At({0, f.yBottom + 0.15, 0.5 * (f.zAxleF + f.zAxleR)});
-    root.Child(chassis).Child(interior).Child(Obj("Other")).Child(wheels).Child(collider).Child(com);
+    chassis.Child(interior);
+    root.Child(chassis).Child(wheels).Child(physicsWheels).Child(collider).Child(com).Child(cams);
     if (content::WriteIfChanged(res / "Assets" / "Prefabs" / "Cars" / (carName + ".json"), root.j)) ++written;
     return written;
 }

@@ -1,0 +1,197 @@
+// The generated car templates, dressed by CarInfo from a car-settings vector and driven on a flat ground: every
+// body style spawns whole, merges its wheels and frame, takes the vector's stats and moves under throttle. The
+// vector rules: wrong lengths, the bumper-6 rule, entries from a hostile source, the aids and the suspension.
+#include <gtest/gtest.h>
+
+#include "core/Cars.h"
+#include "core/Save.h"
+#include "platform/engine/Resources.h"
+#include "platform/engine/Template.h"
+#include "platform/io/Log.h"
+#include "platform/render/Renderer.h"
+#include "vehicle/CarInfo.h"
+#include "vehicle/CarOptionKey.h"
+#include "vehicle/LerpSuspensionHeight.h"
+#include "vehicle/MeshMergerFrame.h"
+#include "vehicle/MeshMergerWheels.h"
+#include "vehicle/VehicleFixture.h"
+#include "vehicle/WheelModel.h"
+
+using namespace engine;
+using vehicle_test::TestDriver;
+
+namespace {
+
+class CarAssemblyTest : public vehicle_test::VehicleTest {
+protected:
+    struct Spawned {
+        GameObject* root = nullptr;
+        CarInfo* info = nullptr;
+        Kyvo_CarControllerV3* car = nullptr;
+    };
+    Spawned Spawn(int n, const Vector3& at = Vector3(0, 0.3f, 0)) {
+        Spawned s;
+        auto t = Resources::Load<Template>("Assets/Prefabs/Cars/Car" + std::to_string(n));
+        EXPECT_TRUE(t) << "car template " << n;
+        if (!t) return s;
+        s.root = Object::Instantiate(*t, at, Quaternion::identity());
+        s.info = s.root->GetComponent<CarInfo>();
+        s.car = s.root->GetComponent<Kyvo_CarControllerV3>();
+        return s;
+    }
+    CarSettingsVector Zero(int car) {
+        CarSettingsVector v(CarInfo::CustomizationSettingsCount, 0);
+        v[CarInfo::IndexCar] = car;
+        return v;
+    }
+};
+
+// Every body style (cars 0..6 cycle through them) spawns with its parts, merges, takes its stats and drives.
+TEST_F(CarAssemblyTest, EveryBodyStyleIsDressedAndDrives) {
+    vehicle_test::MakeGround();
+    for (int n = 0; n < 7; ++n) {
+        SCOPED_TRACE("car " + std::to_string(n));
+        Spawned s = Spawn(n, Vector3(float(n) * 12.0f, 0.3f, 0.0f));
+        ASSERT_TRUE(s.info && s.car);
+        ASSERT_TRUE(s.info->data) << "the template names its car data";
+        CarSettingsVector v = CarInfo::GetLocalCarSettings(*s.info->data);
+        s.info->ApplyCarSettings(&v, true, true, false);
+
+        // Wheels: four visible wheels bound to the four physics wheels, merged into one skinned mesh.
+        ASSERT_EQ(s.info->wheelModels().size(), 4u);
+        EXPECT_EQ(s.car->FrontLeftWheelCollider->wheelModel.get(), s.info->wheelFL.get());
+        EXPECT_EQ(s.car->RearRightWheelCollider->wheelModel.get(), s.info->wheelRR.get());
+        ASSERT_TRUE(s.info->wm && s.info->wm->smr) << "the wheels were merged";
+        ASSERT_TRUE(s.info->wm->smr->sharedMesh());
+        EXPECT_GT(s.info->wm->smr->sharedMesh()->vertices().size(), 100u);
+        ASSERT_TRUE(s.info->fm && s.info->fm->mR) << "the frame was merged";
+        EXPECT_TRUE(s.info->fm->mR->enabled());
+        // Stats from the vector.
+        EXPECT_FLOAT_EQ(s.car->rigid->mass(), s.car->stats->GetWeight(v));
+        EXPECT_FLOAT_EQ(s.car->brakeTorque, s.car->stats->GetBrakeTorque(v));
+        EXPECT_FLOAT_EQ(s.info->carStrength, s.car->stats->GetStrength(v));
+
+        auto* d = s.root->AddComponent<TestDriver>();
+        d->car = s.car;
+    }
+    Seconds(1.5f);  // settle; the engines start
+    std::vector<Kyvo_CarControllerV3*> cars = Object::FindObjectsOfType<Kyvo_CarControllerV3>();
+    ASSERT_EQ(cars.size(), 7u);
+    for (TestDriver* d : Object::FindObjectsOfType<TestDriver>()) d->gas = 1.0f;
+    Seconds(4.0f);
+    for (Kyvo_CarControllerV3* c : cars) {
+        SCOPED_TRACE(c->gameObject()->name());
+        const Vector3 p = c->transform()->position();
+        EXPECT_GT(c->speed, 25.0f) << "km/h after four seconds of throttle";
+        EXPECT_GT(c->transform()->up().y, 0.9f) << "still on its wheels";
+        EXPECT_GT(p.y, -0.5f) << "above the ground";
+    }
+}
+
+TEST_F(CarAssemblyTest, TheVectorIsCheckedBeforeAnythingIsApplied) {
+    Spawned s = Spawn(5);
+    ASSERT_TRUE(s.info);
+    const float massBefore = s.car->rigid->mass();
+    {
+        LogCapture log;
+        CarSettingsVector shortVector(28, 0);
+        s.info->ApplyCarSettings(&shortVector, false, true, false);
+        EXPECT_EQ(log.Count("no"), 1);
+        EXPECT_FALSE(s.info->wm->smr) << "nothing merged";
+        EXPECT_FLOAT_EQ(s.car->rigid->mass(), massBefore);
+    }
+    // Bumper 6 exists only on a few cars: the others get 3, written back into the vector.
+    CarSettingsVector v = Zero(5);
+    v[CarInfo::IndexBumperFront] = 6;
+    s.info->ApplyCarSettings(&v, false, false, false);
+    EXPECT_EQ(v[CarInfo::IndexBumperFront], 3);
+}
+
+// A vector from a peer or an edited save may hold anything: the car is still dressed, every entry in range.
+TEST_F(CarAssemblyTest, AHostileVectorDressesTheCarWithValidOptions) {
+    Spawned s = Spawn(3);
+    ASSERT_TRUE(s.info);
+    for (int fill : {1 << 30, -7, 99}) {
+        SCOPED_TRACE(fill);
+        CarSettingsVector v(CarInfo::CustomizationSettingsCount, fill);
+        LogCapture log;
+        s.info->ApplyCarSettings(&v, false, fill == 99, false);
+        CarCustomization* cc = CarCustomization::I();
+        EXPECT_LT(v[CarInfo::IndexWheel], int(cc->wheels.size()));
+        EXPECT_GE(v[CarInfo::IndexWheel], 0);
+        EXPECT_LT(v[CarInfo::IndexTyre], int(cc->tyres.size()));
+        EXPECT_LT(v[CarInfo::IndexColorBody], int(cc->colors.size()));
+        EXPECT_GE(v[CarInfo::IndexDecal2], 0);
+        EXPECT_TRUE(log.Contains("out of range"));
+        EXPECT_EQ(s.info->wheelModels().size(), 4u) << "the wheels are still there";
+        EXPECT_TRUE(std::isfinite(s.car->rigid->mass()) && s.car->rigid->mass() > 0.0f);
+    }
+}
+
+TEST_F(CarAssemblyTest, AidsAndSuspensionFollowTheirTables) {
+    Spawned s = Spawn(0);
+    ASSERT_TRUE(s.info);
+    struct Abs { int v; bool on; float threshold; };
+    for (Abs a : {Abs{0, false, 0.5f}, Abs{1, true, 0.5f}, Abs{2, true, 0.3f}}) {
+        s.info->ApplyABS(a.v);
+        EXPECT_EQ(s.car->ABS, a.on) << a.v;
+        EXPECT_FLOAT_EQ(s.car->ABSThreshold, a.threshold) << a.v;
+    }
+    s.info->ApplyTCS(2);
+    EXPECT_TRUE(s.car->TCS);
+    EXPECT_FLOAT_EQ(s.car->TCSStrength, 1.0f);
+    s.info->ApplyESP(0);
+    EXPECT_FALSE(s.car->ESP);
+    s.info->ApplyESP(3);
+    EXPECT_FLOAT_EQ(s.car->ESPStrength, 0.375f);
+
+    struct Susp { float setting, metres; };
+    for (Susp x : {Susp{5, 0.2f}, Susp{0, 0.1f}, Susp{-5, 0.075f}, Susp{10, 0.3f}, Susp{-2, 0.08f}})
+        EXPECT_FLOAT_EQ(CarInfo::SuspensionTarget(x.setting), x.metres) << x.setting;
+    // Applied at once (not eased): all four wheels, and no easer left running.
+    s.info->ApplySuspension(5, false);
+    for (auto* w : {s.car->FrontLeftWheelCollider.get(), s.car->RearRightWheelCollider.get()})
+        EXPECT_FLOAT_EQ(w->wheelCollider->suspensionDistance(), 0.2f);
+    Steps(1);
+    EXPECT_FALSE(s.root->GetComponent<LerpSuspensionHeight>());
+    // Eased: one metre a second.
+    s.info->ApplySuspension(-5, true);
+    Steps(1);
+    const float d = s.car->RearRightWheelCollider->wheelCollider->suspensionDistance();
+    EXPECT_NEAR(d, 0.2f - 0.02f, 1e-4f);
+    Seconds(0.3f);
+    EXPECT_FLOAT_EQ(s.car->FrontLeftWheelCollider->wheelCollider->suspensionDistance(), 0.075f);
+    EXPECT_FALSE(s.root->GetComponent<LerpSuspensionHeight>());
+}
+
+TEST_F(CarAssemblyTest, SavedChoicesMakeTheLocalVector) {
+    Spawned s = Spawn(4);
+    ASSERT_TRUE(s.info && s.info->data);
+    const CarData& data = *s.info->data;
+    CarOptionKey::Write(data.saveID, CarOption::Camber, 5);
+    CarOptionKey::Write(data.saveID, CarOption::Tyres, 2);
+    CarSettingsVector v = CarInfo::GetLocalCarSettings(data);
+    ASSERT_EQ(int(v.size()), CarInfo::CustomizationSettingsCount);
+    EXPECT_EQ(v[CarInfo::IndexCamberFront], 5);
+    EXPECT_EQ(v[CarInfo::IndexCamberRear], 5);
+    EXPECT_EQ(v[CarInfo::IndexTyre], 2);
+    EXPECT_EQ(v[CarInfo::IndexWheel], data.defaultWheels);
+    // Applying it puts the camber on every wheel and the tyre factors by drive type.
+    s.info->ApplyCarSettings(&v, true, false, false);
+    EXPECT_FLOAT_EQ(s.car->RearLeftWheelCollider->camber, 5.0f);
+    const TyreOption& t = CarCustomization::I()->tyres[2];
+    switch (s.car->stats->driveType) {
+        case CarDriveType::RWD:
+            EXPECT_FLOAT_EQ(s.car->tyreFrictionFactorRearLat, t.frictionFactorLat + 0.4f);
+            break;
+        case CarDriveType::AWD:
+            EXPECT_FLOAT_EQ(s.car->tyreFrictionFactorRearLat, t.frictionFactorLat - 0.1f);
+            break;
+        case CarDriveType::FWD:
+            EXPECT_FLOAT_EQ(s.car->tyreFrictionFactorFrontLat, t.frictionFactorLat + 0.1f);
+            EXPECT_FLOAT_EQ(s.car->tyreFrictionFactorRearLat, t.frictionFactorLat);
+            break;
+    }
+}
+
+}  // namespace
