@@ -242,7 +242,14 @@ void CarInfo::ApplyCarStats(CarSettingsVector& s) {
 
 void CarInfo::CombineMeshes() {
     if (md) md->CombineMeshes(true);
-    if (wm) wm->CombineWheelMeshes(wheelModels());
+    if (wm) {
+        // The wheels still on the car, in the controller's order.
+        std::vector<WheelModel*> visible;
+        if (Kyvo_CarControllerV3* car = controller())
+            for (const Ref<Kyvo_WheelCollider>& w : car->allWheelColliders)
+                if (w && w->visibleWheel && w->wheelModel) visible.push_back(w->wheelModel.get());
+        wm->CombineWheelMeshes(visible.empty() ? wheelModels() : visible);
+    }
     if (fm) fm->Combine(currentEngineExhaustType);
 }
 

@@ -7,7 +7,12 @@
 #include "platform/engine/Transform.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
+#include "platform/math/Mathf.h"
+#include "platform/physics/Joint.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
 #include "vehicle/CarPopupLights.h"
+#include "vehicle/CustomizationEngineHood.h"
 #include "vehicle/MeshMergerFrame.h"
 
 using namespace engine;
@@ -111,6 +116,31 @@ TEST_F(CarComponentsTest, PopupLightsSnapOutsideTheMenuAndTurnAt70DegreesASecond
     EXPECT_NEAR(lamp->transform()->localEulerAngles().x, 0.0f, 0.01f);
     engine::Loop::Step(0.02f);
     EXPECT_FALSE(car->GetComponent<CarPopupLights>()) << "removes itself once set outside the menu";
+}
+
+TEST_F(CarComponentsTest, GarageHoodOpensToItsWiderLimitWithoutItsHinge) {
+    EXPECT_FLOAT_EQ(CustomizationEngineHood::OpenAngle(-60, 45), -60.0f);
+    EXPECT_FLOAT_EQ(CustomizationEngineHood::OpenAngle(-45, 45), 45.0f);
+    Physics::Install();
+    GameObject* car = GameObject::Create("Car");
+    car->AddComponent<Rigidbody>()->SetIsKinematic(true);
+    GameObject* hoodObj = GameObject::Create("Hood", car->transform());
+    hoodObj->AddComponent<Rigidbody>();
+    auto* joint = hoodObj->AddComponent<HingeJoint>();
+    joint->SetAxis(Vector3(1, 0, 0));
+    joint->SetLimits(JointLimits{-60.0f, 45.0f});
+    auto* hood = hoodObj->AddComponent<CustomizationEngineHood>();
+    engine::Loop::Step(0.02f);
+    EXPECT_FALSE(hoodObj->GetComponent<HingeJoint>());
+    EXPECT_FALSE(hoodObj->GetComponent<Rigidbody>());
+    EXPECT_FLOAT_EQ(hood->targetOpen, -60.0f);
+    hood->HoodOpen();
+    for (int i = 0; i < 150; ++i) engine::Loop::Step(0.02f);
+    EXPECT_NEAR(hood->targetCurrent, -60.0f, 0.1f);
+    EXPECT_NEAR(Mathf::DeltaAngle(hoodObj->transform()->localEulerAngles().x, -60.0f), 0.0f, 0.2f);
+    hood->HoodClose();
+    for (int i = 0; i < 150; ++i) engine::Loop::Step(0.02f);
+    EXPECT_NEAR(hood->targetCurrent, 0.0f, 0.1f);
 }
 
 }  // namespace
