@@ -30,16 +30,7 @@ GraphicsDevice* g_active = nullptr;
 uint64_t g_generation = 0;
 uint64_t g_lastGeneration = 0;
 
-struct Draw {
-    Renderer* renderer;
-    Mesh* mesh;
-    Matrix4x4 model;
-    Material* material;
-    int subMesh;
-    int queue;
-    float distance;
-    size_t order;
-};
+
 
 // Normal matrix: inverse transpose of the upper 3x3.
 void NormalMatrix(const Matrix4x4& m, float out[9]) {
@@ -308,14 +299,30 @@ void GraphicsDevice::RenderCamera(Camera& camera, const RenderTarget& fallback) 
     Camera::SetCurrent(previous);
 }
 
+// One camera's pass, as phases: find what it sees and let those renderers prepare (nested renders may happen
+// there), clear, sort the draw list, gather the lights, then submit every draw.
 void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, const Matrix4x4& view,
                                    const Matrix4x4& proj) {
     GLint vp[4];
     glGetIntegerv(GL_VIEWPORT, vp);
-    const int frame = Time::frameCount();
+    std::vector<Ref<Renderer>> visible = CollectVisible(camera, proj * view);
+    InvokeWillRender(visible, camera);
+    // A nested render changed the bindings: bind this camera's target again.
+    Camera::SetCurrent(&camera);
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(vp[0], vp[1], vp[2], vp[3]);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(vp[0], vp[1], vp[2], vp[3]);
+    ClearTarget(camera);
+    const Matrix4x4 camToWorld = view.inverse();
+    const Vector3 camPos = camToWorld.GetPosition();
+    const std::vector<Draw> draws = BuildDrawList(visible, camPos, camToWorld.MultiplyVector(Vector3::forward()).normalized());
+    const LightSet lights = GatherLights(camPos);
+    SubmitDraws(draws, lights, view, proj, camPos);
+}
 
-    // 1. Visible renderers, and their callbacks (which may render other cameras) before anything is drawn.
-    const Matrix4x4 viewProj = proj * view;
+// Phase 1: enabled renderers on the camera's layers whose bounds meet its view.
+std::vector<Ref<Renderer>> GraphicsDevice::CollectVisible(Camera& camera, const Matrix4x4& viewProj) {
     std::vector<Ref<Renderer>> visible;
     for (Renderer* r : Renderer::All()) {
         if (!r->isActiveAndEnabled()) continue;
@@ -325,19 +332,20 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
         if (OutsideView(r->bounds(), viewProj)) continue;
         visible.emplace_back(r);
     }
+    return visible;
+}
+
+// Phase 2: will-render callbacks, before anything is drawn (they may render other cameras).
+void GraphicsDevice::InvokeWillRender(std::vector<Ref<Renderer>>& visible, Camera& camera) {
     for (Ref<Renderer>& ref : visible) {
         if (Renderer* r = ref.get()) {
             if (!r->onWillRender.empty()) r->onWillRender.Invoke(camera);
         }
     }
-    // A nested render changed the bindings: bind this camera's target again.
-    Camera::SetCurrent(&camera);
-    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    glViewport(vp[0], vp[1], vp[2], vp[3]);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(vp[0], vp[1], vp[2], vp[3]);
+}
 
-    // 2. Clear.
+// Phase 3: clear by the camera's flags.
+void GraphicsDevice::ClearTarget(Camera& camera) {
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     switch (camera.clearFlags) {
@@ -354,11 +362,12 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
         case CameraClearFlags::Nothing:
             break;
     }
+}
 
-    // 3. Draw list: opaque front to back by queue, transparent back to front.
-    const Matrix4x4 camToWorld = view.inverse();
-    const Vector3 camPos = camToWorld.GetPosition();
-    const Vector3 camFwd = camToWorld.MultiplyVector(Vector3::forward()).normalized();
+// Phase 4: one draw per material; opaque queues in creation order, transparent ones back to front.
+std::vector<GraphicsDevice::Draw> GraphicsDevice::BuildDrawList(std::vector<Ref<Renderer>>& visible,
+                                                                const Vector3& camPos, const Vector3& camFwd) {
+    const int frame = Time::frameCount();
     std::vector<Draw> draws;
     size_t order = 0;
     for (Ref<Renderer>& ref : visible) {
@@ -385,8 +394,12 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
         if (a.queue >= 2500) return a.distance > b.distance;
         return a.order < b.order;
     });
+    return draws;
+}
 
-    // 4. Lights: directional ones first, then point lights by distance to the camera.
+// Phase 5: up to kMaxLights lights, directional ones first, then point and spot lights by distance.
+GraphicsDevice::LightSet GraphicsDevice::GatherLights(const Vector3& camPos) {
+    static_assert(kLights == gl::kMaxLights, "the light set holds what the shaders take");
     std::vector<Light*> lights;
     for (Light* l : Light::All())
         if (l->isActiveAndEnabled() && l->intensity > 0.0f) lights.push_back(l);
@@ -396,121 +409,135 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
         return (a->transform()->position() - camPos).sqrMagnitude() < (b->transform()->position() - camPos).sqrMagnitude();
     });
     if (lights.size() > static_cast<size_t>(gl::kMaxLights)) lights.resize(gl::kMaxLights);
-    float lightPos[gl::kMaxLights * 4] = {}, lightColor[gl::kMaxLights * 4] = {}, lightRange[gl::kMaxLights] = {};
-    float lightSpot[gl::kMaxLights * 4] = {};
+    LightSet set;
+    set.count = static_cast<int>(lights.size());
     for (size_t i = 0; i < lights.size(); ++i) {
         Light* l = lights[i];
+        float* pos = &set.pos[i * 4];
         if (l->type == LightType::Directional) {
             Vector3 d = l->transform()->forward().normalized();
-            lightPos[i * 4 + 0] = d.x; lightPos[i * 4 + 1] = d.y; lightPos[i * 4 + 2] = d.z; lightPos[i * 4 + 3] = 0.0f;
+            pos[0] = d.x; pos[1] = d.y; pos[2] = d.z; pos[3] = 0.0f;
         } else {
             Vector3 p = l->transform()->position();
-            lightPos[i * 4 + 0] = p.x; lightPos[i * 4 + 1] = p.y; lightPos[i * 4 + 2] = p.z;
-            lightPos[i * 4 + 3] = l->type == LightType::Spot ? 2.0f : 1.0f;
+            pos[0] = p.x; pos[1] = p.y; pos[2] = p.z;
+            pos[3] = l->type == LightType::Spot ? 2.0f : 1.0f;
             if (l->type == LightType::Spot) {
                 Vector3 d = l->transform()->forward().normalized();
-                lightSpot[i * 4 + 0] = d.x; lightSpot[i * 4 + 1] = d.y; lightSpot[i * 4 + 2] = d.z;
-                lightSpot[i * 4 + 3] = std::cos(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * 0.017453292f);
+                float* spot = &set.spot[i * 4];
+                spot[0] = d.x; spot[1] = d.y; spot[2] = d.z;
+                spot[3] = std::cos(std::clamp(l->spotAngle, 1.0f, 179.0f) * 0.5f * 0.017453292f);
             }
         }
-        lightColor[i * 4 + 0] = l->color.r * l->intensity;
-        lightColor[i * 4 + 1] = l->color.g * l->intensity;
-        lightColor[i * 4 + 2] = l->color.b * l->intensity;
-        lightColor[i * 4 + 3] = 1.0f;
-        lightRange[i] = l->range;
+        float* col = &set.color[i * 4];
+        col[0] = l->color.r * l->intensity;
+        col[1] = l->color.g * l->intensity;
+        col[2] = l->color.b * l->intensity;
+        col[3] = 1.0f;
+        set.range[i] = l->range;
     }
+    return set;
+}
 
-    // 5. Draw.
+// Phase 6: every draw with its program, uniforms, textures, blending and culling.
+void GraphicsDevice::SubmitDraws(const std::vector<Draw>& draws, const LightSet& lights, const Matrix4x4& view,
+                                 const Matrix4x4& proj, const Vector3& camPos) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    for (const Draw& d : draws) {
-        Shader* shader = d.material->shader();
-        const unsigned program = Program(*shader);
-        if (!program) continue;
-        const unsigned vao = d.mesh->Bind();
-        if (!vao) continue;
-        glUseProgram(program);
-        // Generic attribute values for streams the mesh lacks.
-        if (d.mesh->colors().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib4f(3, 1, 1, 1, 1);
-        if (d.mesh->normals().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib3f(1, 0, 1, 0);
-        if (d.mesh->uv().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib2f(4, 0, 0);
-        if (d.mesh->tangents().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib4f(2, 1, 0, 0, 1);
-
-        glUniformMatrix4fv(UniformLocation(program, "u_model"), 1, GL_FALSE, d.model.m);
-        glUniformMatrix4fv(UniformLocation(program, "u_view"), 1, GL_FALSE, view.m);
-        glUniformMatrix4fv(UniformLocation(program, "u_proj"), 1, GL_FALSE, proj.m);
-        float nm[9];
-        NormalMatrix(d.model, nm);
-        glUniformMatrix3fv(UniformLocation(program, "u_normalMatrix"), 1, GL_FALSE, nm);
-        glUniform1i(UniformLocation(program, "u_lightCount"), static_cast<int>(lights.size()));
-        glUniform4fv(UniformLocation(program, "u_lightPos"), gl::kMaxLights, lightPos);
-        glUniform4fv(UniformLocation(program, "u_lightColor"), gl::kMaxLights, lightColor);
-        glUniform1fv(UniformLocation(program, "u_lightRange"), gl::kMaxLights, lightRange);
-        glUniform4fv(UniformLocation(program, "u_lightSpot"), gl::kMaxLights, lightSpot);
-        const Color& amb = RenderSettings::ambientLight;
-        glUniform3f(UniformLocation(program, "u_ambient"), amb.r, amb.g, amb.b);
-        glUniform3f(UniformLocation(program, "u_cameraPos"), camPos.x, camPos.y, camPos.z);
-
-        for (const auto& [name, value] : d.material->floats())
-            if (GLint loc = UniformLocation(program, name); loc >= 0) glUniform1f(loc, value);
-        for (const auto& [name, v] : d.material->vectors())
-            if (GLint loc = UniformLocation(program, name); loc >= 0) glUniform4f(loc, v.x, v.y, v.z, v.w);
-        int unit = 0;
-        for (const ShaderProperty& p : shader->properties()) {
-            if (p.type != ShaderPropertyType::Texture) continue;
-            const GLint loc = UniformLocation(program, p.name);
-            if (loc < 0) continue;
-            glActiveTexture(GL_TEXTURE0 + unit);
-            unsigned tex = 0;
-            std::shared_ptr<Texture> t = d.material->GetTexture(p.name);
-            if (t) tex = t->GpuTexture();
-            if (!tex) tex = DefaultTexture(p.defaultTexture);
-            glBindTexture(GL_TEXTURE_2D, tex);
-            glUniform1i(loc, unit);
-            const Vector2 s = d.material->GetTextureScale(p.name), o = d.material->GetTextureOffset(p.name);
-            const std::string st = p.name + "_ST";
-            if (GLint stLoc = UniformLocation(program, st); stLoc >= 0) glUniform4f(stLoc, s.x, s.y, o.x, o.y);
-            ++unit;
-        }
-        glActiveTexture(GL_TEXTURE0);
-
-        switch (shader->blend()) {
-            case BlendMode::Opaque:
-                glDisable(GL_BLEND);
-                break;
-            case BlendMode::Alpha:
-                glEnable(GL_BLEND);
-                glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-                break;
-            case BlendMode::Additive:
-                glEnable(GL_BLEND);
-                glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-                break;
-        }
-        glDepthMask(shader->zWrite() ? GL_TRUE : GL_FALSE);
-        // Front faces run clockwise on screen. A mirrored object swaps that by itself; a mirrored view does not
-        // (whoever renders one sets Graphics::invertCulling, as planar reflections do).
-        bool clockwise = true;
-        if (Det3(d.model) < 0.0f) clockwise = !clockwise;
-        if (Graphics::invertCulling) clockwise = !clockwise;
-        glFrontFace(clockwise ? GL_CW : GL_CCW);
-        if (shader->blend() != BlendMode::Opaque && std::strstr(shader->features().c_str(), "LIT") == nullptr) {
-            glDisable(GL_CULL_FACE);  // particles and sprites show both sides
-        } else {
-            glEnable(GL_CULL_FACE);
-        }
-        const Mesh::Range range = d.mesh->SubMeshRange(d.subMesh);
-        if (range.count > 0) {
-            glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
-                           reinterpret_cast<const void*>(range.first * sizeof(uint32_t)));
-        }
-    }
+    for (const Draw& d : draws) SubmitDraw(d, lights, view, proj, camPos);
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
+}
+
+void GraphicsDevice::SubmitDraw(const Draw& d, const LightSet& lights, const Matrix4x4& view, const Matrix4x4& proj,
+                                const Vector3& camPos) {
+    Shader* shader = d.material->shader();
+    const unsigned program = Program(*shader);
+    if (!program) return;
+    const unsigned vao = d.mesh->Bind();
+    if (!vao) return;
+    glUseProgram(program);
+    // Generic attribute values for streams the mesh lacks.
+    if (d.mesh->colors().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib4f(3, 1, 1, 1, 1);
+    if (d.mesh->normals().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib3f(1, 0, 1, 0);
+    if (d.mesh->uv().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib2f(4, 0, 0);
+    if (d.mesh->tangents().size() != static_cast<size_t>(d.mesh->vertexCount())) glVertexAttrib4f(2, 1, 0, 0, 1);
+
+    glUniformMatrix4fv(UniformLocation(program, "u_model"), 1, GL_FALSE, d.model.m);
+    glUniformMatrix4fv(UniformLocation(program, "u_view"), 1, GL_FALSE, view.m);
+    glUniformMatrix4fv(UniformLocation(program, "u_proj"), 1, GL_FALSE, proj.m);
+    float nm[9];
+    NormalMatrix(d.model, nm);
+    glUniformMatrix3fv(UniformLocation(program, "u_normalMatrix"), 1, GL_FALSE, nm);
+    glUniform1i(UniformLocation(program, "u_lightCount"), lights.count);
+    glUniform4fv(UniformLocation(program, "u_lightPos"), gl::kMaxLights, lights.pos);
+    glUniform4fv(UniformLocation(program, "u_lightColor"), gl::kMaxLights, lights.color);
+    glUniform1fv(UniformLocation(program, "u_lightRange"), gl::kMaxLights, lights.range);
+    glUniform4fv(UniformLocation(program, "u_lightSpot"), gl::kMaxLights, lights.spot);
+    const Color& amb = RenderSettings::ambientLight;
+    glUniform3f(UniformLocation(program, "u_ambient"), amb.r, amb.g, amb.b);
+    glUniform3f(UniformLocation(program, "u_cameraPos"), camPos.x, camPos.y, camPos.z);
+    BindMaterial(*d.material, program);
+
+    switch (shader->blend()) {
+        case BlendMode::Opaque:
+            glDisable(GL_BLEND);
+            break;
+        case BlendMode::Alpha:
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            break;
+        case BlendMode::Additive:
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+            break;
+    }
+    glDepthMask(shader->zWrite() ? GL_TRUE : GL_FALSE);
+    // Front faces run clockwise on screen. A mirrored object swaps that by itself; a mirrored view does not
+    // (whoever renders one sets Graphics::invertCulling, as planar reflections do).
+    bool clockwise = true;
+    if (Det3(d.model) < 0.0f) clockwise = !clockwise;
+    if (Graphics::invertCulling) clockwise = !clockwise;
+    glFrontFace(clockwise ? GL_CW : GL_CCW);
+    if (shader->blend() != BlendMode::Opaque && std::strstr(shader->features().c_str(), "LIT") == nullptr) {
+        glDisable(GL_CULL_FACE);  // particles and sprites show both sides
+    } else {
+        glEnable(GL_CULL_FACE);
+    }
+    const Mesh::Range range = d.mesh->SubMeshRange(d.subMesh);
+    if (range.count > 0) {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
+                       reinterpret_cast<const void*>(range.first * sizeof(uint32_t)));
+    }
+}
+
+// The material's floats, vectors and textures (with their scale and offset) on the bound program.
+void GraphicsDevice::BindMaterial(const Material& material, unsigned program) {
+    for (const auto& [name, value] : material.floats())
+        if (GLint loc = UniformLocation(program, name); loc >= 0) glUniform1f(loc, value);
+    for (const auto& [name, v] : material.vectors())
+        if (GLint loc = UniformLocation(program, name); loc >= 0) glUniform4f(loc, v.x, v.y, v.z, v.w);
+    int unit = 0;
+    for (const ShaderProperty& p : material.shader()->properties()) {
+        if (p.type != ShaderPropertyType::Texture) continue;
+        const GLint loc = UniformLocation(program, p.name);
+        if (loc < 0) continue;
+        glActiveTexture(GL_TEXTURE0 + unit);
+        unsigned tex = 0;
+        std::shared_ptr<Texture> t = material.GetTexture(p.name);
+        if (t) tex = t->GpuTexture();
+        if (!tex) tex = DefaultTexture(p.defaultTexture);
+        glBindTexture(GL_TEXTURE_2D, tex);
+        glUniform1i(loc, unit);
+        const Vector2 s = material.GetTextureScale(p.name), o = material.GetTextureOffset(p.name);
+        const std::string st = p.name + "_ST";
+        if (GLint stLoc = UniformLocation(program, st); stLoc >= 0) glUniform4f(stLoc, s.x, s.y, o.x, o.y);
+        ++unit;
+    }
+    glActiveTexture(GL_TEXTURE0);
 }
 
 }  // namespace engine

@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "platform/math/Color.h"
+#include "platform/engine/Ref.h"
 #include "platform/math/Matrix4x4.h"
+#include "platform/math/Vector3.h"
 #include "platform/render/Image.h"
 #include "platform/render/Shader.h"
 
@@ -74,7 +76,33 @@ private:
     bool MakeFramebuffer(Framebuffer& fb, int width, int height);
     void FreeFramebuffer(Framebuffer& fb);
     unsigned DefaultTexture(DefaultTexture which);
+    // One camera's pass; its phases below run in this order.
     void DrawRenderers(Camera& camera, const RenderTarget& target, const Matrix4x4& view, const Matrix4x4& proj);
+    struct Draw {
+        Renderer* renderer;
+        Mesh* mesh;
+        Matrix4x4 model;
+        Material* material;
+        int subMesh;
+        int queue;
+        float distance;
+        size_t order;
+    };
+    static constexpr int kLights = 8;  // gl::kMaxLights
+    struct LightSet {
+        int count = 0;
+        float pos[kLights * 4] = {}, color[kLights * 4] = {}, range[kLights] = {}, spot[kLights * 4] = {};
+    };
+    std::vector<Ref<Renderer>> CollectVisible(Camera& camera, const Matrix4x4& viewProj);
+    void InvokeWillRender(std::vector<Ref<Renderer>>& visible, Camera& camera);
+    void ClearTarget(Camera& camera);
+    std::vector<Draw> BuildDrawList(std::vector<Ref<Renderer>>& visible, const Vector3& camPos, const Vector3& camFwd);
+    LightSet GatherLights(const Vector3& camPos);
+    void SubmitDraws(const std::vector<Draw>& draws, const LightSet& lights, const Matrix4x4& view,
+                     const Matrix4x4& proj, const Vector3& camPos);
+    void SubmitDraw(const Draw& d, const LightSet& lights, const Matrix4x4& view, const Matrix4x4& proj,
+                    const Vector3& camPos);
+    void BindMaterial(const Material& material, unsigned program);
 
     std::string rendererName_;
     struct ProgramEntry {
