@@ -207,6 +207,21 @@ void CarInfo::ApplyCarSettings(CarSettingsVector* given, bool player, bool combi
     ApplyCarStats(s);
 }
 
+std::vector<int> CarInfo::ToNetworkRecord(const CarSettingsVector& s) {
+    std::vector<int> record(NetworkRecordSlots, 0);
+    for (std::size_t i = 0; i < s.size() && i < U(CustomizationSettingsCount); ++i) record[i] = s[i];
+    return record;
+}
+
+CarSettingsVector CarInfo::FromNetworkRecord(const std::vector<int>& record) {
+    if (static_cast<int>(record.size()) != NetworkRecordSlots) Log::Warning("probably never happens?");
+    if (static_cast<int>(record.size()) < CustomizationSettingsCount) {
+        Log::Errorf("CarInfo: a network car record of {} slots cannot hold a car's settings", record.size());
+        return CarSettingsVector(CustomizationSettingsCount, 0);
+    }
+    return CarSettingsVector(record.begin(), record.begin() + CustomizationSettingsCount);
+}
+
 void CarInfo::ApplyCarStats(CarSettingsVector& s) {
     Kyvo_CarControllerV3* car = controller();
     std::shared_ptr<CarStats> st = stats();

@@ -170,6 +170,14 @@ public:
     void ApplyESP(int level) override;
     void ApplyDigits(std::shared_ptr<engine::Texture2D> texture);
 
+    // The network record of a car's settings: 32 slots, the vector in the first 29, the rest 0.
+    static constexpr int NetworkRecordSlots = 32;
+    static std::vector<int> ToNetworkRecord(const CarSettingsVector& s);
+    // The vector from a record: its first 29 slots. A record of another slot count logs "probably never
+    // happens?" and is read as far as it goes; one too short to read logs the failure and gives 29 zeros. The
+    // entries are checked against the catalogue when the vector is applied.
+    static CarSettingsVector FromNetworkRecord(const std::vector<int>& record);
+
     // Suspension distance of a suspension setting (metres).
     static float SuspensionTarget(float setting);
     // The base material set-up of a car (CarCustomization.SetupMaterial) with base texture option baseTex.

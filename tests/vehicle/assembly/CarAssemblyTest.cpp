@@ -8,7 +8,9 @@
 #include "platform/engine/Resources.h"
 #include "platform/engine/Template.h"
 #include "platform/io/Log.h"
+#include "platform/render/Material.h"
 #include "platform/render/Renderer.h"
+#include "platform/render/Texture.h"
 #include "vehicle/CarInfo.h"
 #include "vehicle/CarOptionKey.h"
 #include "vehicle/LerpSuspensionHeight.h"
@@ -191,6 +193,47 @@ TEST_F(CarAssemblyTest, SavedChoicesMakeTheLocalVector) {
             EXPECT_FLOAT_EQ(s.car->tyreFrictionFactorFrontLat, t.frictionFactorLat + 0.1f);
             EXPECT_FLOAT_EQ(s.car->tyreFrictionFactorRearLat, t.frictionFactorLat);
             break;
+    }
+}
+
+TEST_F(CarAssemblyTest, TheNetworkRecordCarriesTheVectorInItsFirstSlots) {
+    CarSettingsVector v(CarInfo::CustomizationSettingsCount);
+    for (int i = 0; i < CarInfo::CustomizationSettingsCount; ++i) v[std::size_t(i)] = i + 1;
+    std::vector<int> record = CarInfo::ToNetworkRecord(v);
+    ASSERT_EQ(int(record.size()), CarInfo::NetworkRecordSlots);
+    EXPECT_EQ(record[28], 29);
+    EXPECT_EQ(record[29], 0);
+    EXPECT_EQ(CarInfo::FromNetworkRecord(record), v);
+    LogCapture log;
+    record.resize(30);
+    EXPECT_EQ(CarInfo::FromNetworkRecord(record), v) << "read as far as it goes";
+    EXPECT_EQ(log.Count("probably never happens?"), 1);
+    EXPECT_EQ(CarInfo::FromNetworkRecord({1, 2, 3}), CarSettingsVector(CarInfo::CustomizationSettingsCount, 0));
+}
+
+// The sponsor plate of another car is drawn on a texture of the decal's own size, whatever the previous one was.
+TEST_F(CarAssemblyTest, OtherCarsWearASponsorPlateOfTheirDecalsSize) {
+    Spawned s = Spawn(2);
+    ASSERT_TRUE(s.info);
+    CarCustomization* cc = CarCustomization::I();
+    ASSERT_FALSE(cc->decals2.empty());
+    for (int t : {0, int(cc->decals2.size()) - 1}) {
+        CarSettingsVector v = Zero(2);
+        v[CarInfo::IndexDecal2] = t;
+        v[CarInfo::IndexPlayerDigits0] = 4;
+        s.info->ApplyCarSettings(&v, false, false, false);
+        Texture2D* decal = cc->decals2[std::size_t(t)].Item();
+        ASSERT_TRUE(decal);
+        std::shared_ptr<Texture> plate;
+        for (auto* r : s.root->GetComponentsInChildren<MeshRenderer>(true))
+            if (auto m = r->sharedMaterial(); m && m->HasProperty("_Color0") && m->GetTexture("_DecalTex2")) {
+                plate = m->GetTexture("_DecalTex2");
+                break;
+            }
+        ASSERT_TRUE(plate) << "the paint carries the plate";
+        EXPECT_EQ(plate->width(), decal->width());
+        EXPECT_EQ(plate->height(), decal->height());
+        EXPECT_NE(plate.get(), static_cast<Texture*>(decal)) << "a texture of its own, not the shared decal";
     }
 }
 
