@@ -480,6 +480,9 @@ void GraphicsDevice::SubmitDraw(const Draw& d, const LightSet& lights, const Mat
     const Color& amb = RenderSettings::ambientLight;
     glUniform3f(UniformLocation(program, "u_ambient"), amb.r, amb.g, amb.b);
     glUniform3f(UniformLocation(program, "u_cameraPos"), camPos.x, camPos.y, camPos.z);
+    const Color& fog = RenderSettings::fogColor;
+    glUniform4f(UniformLocation(program, "u_fog"), fog.r, fog.g, fog.b,
+                RenderSettings::fog ? std::max(RenderSettings::fogDensity, 0.0f) : 0.0f);
     BindMaterial(*d.material, program);
 
     switch (shader->blend()) {

@@ -13,6 +13,7 @@ std::vector<Light*>& Lights() {
 Color RenderSettings::ambientLight = Color(0.2f, 0.2f, 0.2f, 1.0f);
 bool RenderSettings::fog = false;
 Color RenderSettings::fogColor = Color(0.5f, 0.5f, 0.5f, 1.0f);
+float RenderSettings::fogDensity = 0.006f;
 
 Light::Light() { Lights().push_back(this); }
 Light::~Light() { std::erase(Lights(), this); }

@@ -32,8 +32,10 @@ public:
 // Scene-wide lighting settings.
 struct RenderSettings {
     static Color ambientLight;  // added to every lit surface (default 0.2 grey)
+    // Distance fog over every surface: the colour takes over by 1 - exp(-(density * distance)^2).
     static bool fog;
     static Color fogColor;
+    static float fogDensity;
 };
 
 }  // namespace engine

@@ -75,6 +75,7 @@ uniform float _RefAlpha;
 uniform float _GlassAlpha;
 #endif
 
+uniform vec4 u_fog;  // rgb colour, a density; 0 = no fog
 uniform int u_lightCount;
 uniform vec4 u_lightPos[MAX_LIGHTS];
 uniform vec4 u_lightColor[MAX_LIGHTS];
@@ -157,6 +158,10 @@ void main() {
 #ifdef OPAQUE
     color.a = 1.0;
 #endif
+    if (u_fog.a > 0.0) {
+        float f = length(u_cameraPos - v_worldPos) * u_fog.a;
+        color.rgb = mix(u_fog.rgb, color.rgb, exp(-f * f));
+    }
     o_color = color;
 }
 )GLSL";
