@@ -257,6 +257,12 @@ void CarInfo::ApplyCarStats(CarSettingsVector& s) {
 
 void CarInfo::CombineMeshes() {
     if (md) md->CombineMeshes(true);
+    // Dressing a merged car again: the wheels may be new, so their merge is made again (the old one's bones
+    // were the old rims); the frame keeps its merge and only switches its exhausts.
+    if (wm && wm->smr) {
+        Object::DestroyImmediate(wm->smr->gameObject());
+        wm->smr = nullptr;
+    }
     if (wm) {
         // The wheels still on the car, in the controller's order.
         std::vector<WheelModel*> visible;
@@ -265,7 +271,10 @@ void CarInfo::CombineMeshes() {
                 if (w && w->visibleWheel && w->wheelModel) visible.push_back(w->wheelModel.get());
         wm->CombineWheelMeshes(visible.empty() ? wheelModels() : visible);
     }
-    if (fm) fm->Combine(currentEngineExhaustType);
+    if (fm) {
+        if (fm->mR) fm->SetExhaust(currentEngineExhaustType);
+        else fm->Combine(currentEngineExhaustType);
+    }
 }
 
 void CarInfo::ToggleDetails(bool b) {

@@ -68,6 +68,12 @@ TEST_F(CarAssemblyTest, EveryBodyStyleIsDressedAndDrives) {
         EXPECT_GT(s.info->wm->smr->sharedMesh()->vertices().size(), 100u);
         ASSERT_TRUE(s.info->fm && s.info->fm->mR) << "the frame was merged";
         EXPECT_TRUE(s.info->fm->mR->enabled());
+        // Dressing it again merges the frame once and the new wheels anew, their bones the new rims.
+        MeshRenderer* frame = s.info->fm->mR.get();
+        s.info->ApplyCarSettings(&v, true, true, false);
+        EXPECT_EQ(s.info->fm->mR.get(), frame);
+        ASSERT_EQ(s.root->GetComponentsInChildren<SkinnedMeshRenderer>(true).size(), 1u);
+        for (Transform* bone : s.info->wm->smr->bones()) EXPECT_TRUE(bone) << "every bone is a live rim";
         // Stats from the vector.
         EXPECT_FLOAT_EQ(s.car->rigid->mass(), s.car->stats->GetWeight(v));
         EXPECT_FLOAT_EQ(s.car->brakeTorque, s.car->stats->GetBrakeTorque(v));
