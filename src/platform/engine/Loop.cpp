@@ -292,8 +292,7 @@ void Runtime::Init(const RuntimeOptions& options) {
     Preferences::Save();
     Preferences::Unload();
     Time::Reset();
-    for (const auto& name : TypeRegistry::NameClashes())
-        Log::Errorf("type registry: the name '{}' is registered by two different types; the first keeps it", name);
+    for (const auto& problem : TypeRegistry::Problems()) Log::Error(problem);
     w.initialized = true;
     Resources::SetRoots(options.resourcesDir.empty() ? Paths::ResourcesSearchPath() : Paths::SplitList(options.resourcesDir));
     w.persistent = std::make_unique<Scene>("DontDestroyOnLoad", -1);

@@ -13,7 +13,7 @@ struct Registry {
     std::vector<std::unique_ptr<TypeInfo>> types;
     std::unordered_map<std::string, TypeInfo*> byName;
     std::unordered_map<std::type_index, TypeInfo*> byType;
-    std::vector<std::string> clashes;  // names registered by two different types
+    std::vector<std::string> problems;  // registrations that were refused, as error lines
 };
 Registry& R() {
     static Registry r;
@@ -24,15 +24,19 @@ Registry& R() {
 TypeInfo& TypeRegistry::Add(TypeInfo info) {
     auto& r = R();
     if (auto it = r.byType.find(info.type); it != r.byType.end()) {
-        // Registered twice (the same type in two files): the first registration is kept, the fields of the
-        // second are ignored.
-        static TypeInfo scratch;
-        scratch = std::move(info);
-        return scratch;
+        // Registered twice (the same type in two files): an error. The first registration is kept; the second
+        // is built into a registration of its own that nothing finds, so that its fields are not mixed in.
+        r.problems.push_back(fmt::format("type registry: the type '{}' is registered twice (also as '{}'); the "
+                                         "second registration is ignored",
+                                         it->second->name, info.name));
+        r.types.push_back(std::make_unique<TypeInfo>(std::move(info)));
+        return *r.types.back();
     }
     r.types.push_back(std::make_unique<TypeInfo>(std::move(info)));
     TypeInfo* t = r.types.back().get();
-    if (!r.byName.emplace(t->name, t).second) r.clashes.push_back(t->name);
+    if (!r.byName.emplace(t->name, t).second)
+        r.problems.push_back(fmt::format(
+            "type registry: the name '{}' is registered by two different types; the first keeps it", t->name));
     r.byType.emplace(t->type, t);
     return *t;
 }
@@ -49,11 +53,13 @@ const TypeInfo* TypeRegistry::Find(std::type_index type) {
     return it == r.byType.end() ? nullptr : it->second;
 }
 
-std::vector<std::string> TypeRegistry::NameClashes() { return R().clashes; }
+std::vector<std::string> TypeRegistry::Problems() { return R().problems; }
 
 std::vector<const TypeInfo*> TypeRegistry::All() {
     std::vector<const TypeInfo*> v;
-    for (auto& t : R().types) v.push_back(t.get());
+    auto& r = R();
+    for (auto& t : r.types)
+        if (r.byType.at(t->type) == t.get()) v.push_back(t.get());  // not the ignored second registrations
     return v;
 }
 

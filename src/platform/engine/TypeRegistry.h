@@ -20,7 +20,9 @@
 // added by specialising engine::FieldCodec<T>.
 #include <array>
 #include <cstdint>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,8 +150,9 @@ public:
     // The registered type of a live object (its dynamic type).
     static const TypeInfo* FindFor(const Object& obj) { return Find(std::type_index(typeid(obj))); }
     static std::vector<const TypeInfo*> All();
-    // Names that two different types registered (the first one keeps the name); logged by Runtime::Init.
-    static std::vector<std::string> NameClashes();
+    // Registrations that were refused (a type registered twice, a name taken by two types), as error lines;
+    // Runtime::Init logs them.
+    static std::vector<std::string> Problems();
 
     // Engine use.
     static TypeInfo& Add(TypeInfo info);
@@ -219,7 +222,14 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
 template <class T>
 struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
     static bool Read(const Json& j, T& v, ReadContext& ctx) {
-        if (j.is_number()) { v = j.get<T>(); return true; }
+        if (j.is_number()) {
+            // Beyond the type's range the value is that infinity (a plain conversion would be undefined).
+            const double d = j.get<double>();
+            if (d > static_cast<double>(std::numeric_limits<T>::max())) v = std::numeric_limits<T>::infinity();
+            else if (d < static_cast<double>(std::numeric_limits<T>::lowest())) v = -std::numeric_limits<T>::infinity();
+            else v = static_cast<T>(d);
+            return true;
+        }
         return ctx.Fail(std::string("expected a number, got ") + detail::JsonTypeName(j));
     }
     static void Copy(T& d, const T& s, CopyContext&) { d = s; }
@@ -409,10 +419,36 @@ constexpr HandlerArgKind ArgKindOf() {
 }
 }  // namespace detail
 
+// Checks of a value read from a document, the same rules the setters apply: nullptr when the value is fine, else
+// why it is refused. A refused value fails the document with the file, object and field named.
+namespace field_checks {
+inline const char* Finite(const float& v) { return std::isfinite(v) ? nullptr : "must be a finite number"; }
+inline const char* NotNegative(const float& v) {
+    return std::isfinite(v) && v >= 0.0f ? nullptr : "must be a finite number of at least 0";
+}
+inline const char* Positive(const float& v) {
+    return std::isfinite(v) && v > 0.0f ? nullptr : "must be a finite number above 0";
+}
+}  // namespace field_checks
+
 template <class T>
 class TypeBuilder {
 public:
     explicit TypeBuilder(TypeInfo& info) : info_(info) {}
+
+    // A field whose value must pass `check` (const M& -> const char* reason, nullptr when fine).
+    template <class M, class C, class Check>
+    TypeBuilder& Field(const char* name, M C::*member, Check check) {
+        Field(name, member);
+        FieldInfo& f = info_.fields.back();
+        f.read = [plain = std::move(f.read), member, check](void* obj, const Json& j, ReadContext& ctx) {
+            if (!plain(obj, j, ctx)) return false;
+            if (const char* why = check(static_cast<const T*>(obj)->*member))
+                return ctx.Fail(std::string("the value ") + j.dump() + " " + why);
+            return true;
+        };
+        return *this;
+    }
 
     template <class M, class C>
     TypeBuilder& Field(const char* name, M C::*member) {

@@ -123,24 +123,25 @@ struct PhysicsRegistration {
     }
     static void Mesh(TypeBuilder<MeshCollider>& t) { t.Field("convex", &MeshCollider::convex_); }
     static void Body(TypeBuilder<Rigidbody>& t) {
-        t.Field("mass", &Rigidbody::mass_);
-        t.Field("drag", &Rigidbody::drag_);
-        t.Field("angularDrag", &Rigidbody::angularDrag_);
-        t.Field("maxAngularVelocity", &Rigidbody::maxAngularVelocity_);
+        // Documents are held to the rules of the setters.
+        t.Field("mass", &Rigidbody::mass_, field_checks::Positive);
+        t.Field("drag", &Rigidbody::drag_, field_checks::NotNegative);
+        t.Field("angularDrag", &Rigidbody::angularDrag_, field_checks::NotNegative);
+        t.Field("maxAngularVelocity", &Rigidbody::maxAngularVelocity_, field_checks::NotNegative);
         t.Field("isKinematic", &Rigidbody::isKinematic_);
         t.Field("useGravity", &Rigidbody::useGravity_);
         t.Field("constraints", &Rigidbody::constraints_);
         t.Field("collisionDetectionMode", &Rigidbody::detection_);
     }
     static void Wheel(TypeBuilder<WheelCollider>& t) {
-        t.Field("radius", &WheelCollider::radius_);
-        t.Field("mass", &WheelCollider::mass_);
-        t.Field("suspensionDistance", &WheelCollider::suspensionDistance_);
+        t.Field("radius", &WheelCollider::radius_, field_checks::NotNegative);
+        t.Field("mass", &WheelCollider::mass_, field_checks::Positive);
+        t.Field("suspensionDistance", &WheelCollider::suspensionDistance_, field_checks::NotNegative);
         t.Field("suspensionSpring", &WheelCollider::spring_);
-        t.Field("forceAppPointDistance", &WheelCollider::forceAppPointDistance_);
+        t.Field("forceAppPointDistance", &WheelCollider::forceAppPointDistance_, field_checks::Finite);
         t.Field("forwardFriction", &WheelCollider::forward_);
         t.Field("sidewaysFriction", &WheelCollider::sideways_);
-        t.Field("wheelDampingRate", &WheelCollider::wheelDampingRate_);
+        t.Field("wheelDampingRate", &WheelCollider::wheelDampingRate_, field_checks::NotNegative);
     }
     static void Joint_(TypeBuilder<Joint>& t) {
         t.Field("connectedBody", &Joint::connectedBody_);
@@ -186,9 +187,9 @@ WRK_TYPE_NAMED(engine::WheelFrictionCurve, "WheelFrictionCurve") {
     t.Field("stiffness", &WheelFrictionCurve::stiffness);
 }
 WRK_TYPE_NAMED(engine::JointSpring, "JointSpring") {
-    t.Field("spring", &JointSpring::spring);
-    t.Field("damper", &JointSpring::damper);
-    t.Field("targetPosition", &JointSpring::targetPosition);
+    t.Field("spring", &JointSpring::spring, field_checks::NotNegative);
+    t.Field("damper", &JointSpring::damper, field_checks::NotNegative);
+    t.Field("targetPosition", &JointSpring::targetPosition, field_checks::Finite);
 }
 WRK_TYPE_NAMED(engine::JointLimits, "JointLimits") {
     t.Field("min", &JointLimits::min);

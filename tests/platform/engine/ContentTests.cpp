@@ -375,3 +375,34 @@ TEST_F(ContentTest, BadDataAssetsFailWithOneLine) {
 }
 
 }  // namespace
+
+// ---- registration faults -------------------------------------------------------------------------------------------
+
+namespace {
+
+struct Twice {
+    int a = 0;
+    int b = 0;
+};
+
+TEST(TypeRegistrationTest, ATypeRegisteredTwiceIsAnErrorAndTheFirstRegistrationStands) {
+    TypeRegistry::Register<Twice>("Twice", [](TypeBuilder<Twice>& t) { t.Field("a", &Twice::a); });
+    TypeRegistry::Register<Twice>("TwiceAgain", [](TypeBuilder<Twice>& t) { t.Field("b", &Twice::b); });
+    const TypeInfo* info = TypeRegistry::Find<Twice>();
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(info->name, "Twice");
+    ASSERT_EQ(info->fields.size(), 1u);
+    EXPECT_EQ(info->fields[0].name, "a");
+    EXPECT_EQ(TypeRegistry::Find("TwiceAgain"), nullptr);
+    int listed = 0;
+    for (const TypeInfo* t : TypeRegistry::All()) listed += t->type == std::type_index(typeid(Twice)) ? 1 : 0;
+    EXPECT_EQ(listed, 1);
+
+    // The next start of the engine says so.
+    LogCapture log;
+    Runtime::Init(RuntimeOptions{.resourcesDir = "", .loadBuildSettings = false});
+    Runtime::Shutdown();
+    EXPECT_TRUE(log.Contains("the type 'Twice' is registered twice (also as 'TwiceAgain')"));
+}
+
+}  // namespace
