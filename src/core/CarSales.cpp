@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <limits>
+#include <set>
 
 #ifndef WRK_NOTICE_SERVER_URL
 #define WRK_NOTICE_SERVER_URL "https://notices.wrecklund.invalid/"
@@ -65,13 +66,14 @@ CarSales::ParseResult CarSales::Parse(const std::string& document, int carCount)
     }
     result.ok = true;
     int position = 0;
+    std::set<int> seen;  // cars named so far, also by entries skipped for their price
     for (pugi::xml_node e : doc->ElementsByName("E")) {
         ++position;
         pugi::xml_node iNode = engine::XmlDocument::FirstChild(e, "I");
         pugi::xml_node vNode = engine::XmlDocument::FirstChild(e, "V");
         int index = 0, price = 0;
-        if (!iNode || !vNode || !ParseDecimal(engine::XmlDocument::InnerText(iNode), index) ||
-            !ParseDecimal(engine::XmlDocument::InnerText(vNode), price)) {
+        const bool priceRead = vNode && ParseDecimal(engine::XmlDocument::InnerText(vNode), price);
+        if (!iNode || !vNode || !ParseDecimal(engine::XmlDocument::InnerText(iNode), index)) {
             engine::Log::Warningf("Sale notice: entry {} ignored (index or price is not a decimal integer)", position);
             ++result.skipped;
             continue;
@@ -81,13 +83,18 @@ CarSales::ParseResult CarSales::Parse(const std::string& document, int carCount)
             ++result.skipped;
             continue;
         }
-        if (result.prices.count(index)) {
-            // The first price of a car stands; a repeated index ends the list (the entries before it stay),
-            // whatever price the repeat carries.
+        if (!seen.insert(index).second) {
+            // A repeated index ends the list (the entries before it stay), whatever price the repeat carries and
+            // also when the earlier entry of that car was skipped for its price.
             engine::Log::Warningf("Sale notice: entry {} repeats car {}; the rest of the notice is ignored", position,
                                   index);
             result.stoppedAtDuplicate = true;
             break;
+        }
+        if (!priceRead) {
+            engine::Log::Warningf("Sale notice: entry {} ignored (index or price is not a decimal integer)", position);
+            ++result.skipped;
+            continue;
         }
         if (price < 0) {
             engine::Log::Warningf("Sale notice: entry {} ignored (negative price {} for car {})", position, price,
@@ -102,7 +109,24 @@ CarSales::ParseResult CarSales::Parse(const std::string& document, int carCount)
 
 // ---- download -----------------------------------------------------------------------------------------------
 
+namespace {
+// Only https is fetched; plain http only from this machine (a test server).
+bool AllowedNoticeUrl(const std::string& url) {
+    if (url.rfind("https://", 0) == 0) return true;
+    if (url.rfind("http://", 0) != 0) return false;
+    std::string host = url.substr(7, url.find_first_of("/?#", 7) - 7);
+    if (const auto at = host.rfind('@'); at != std::string::npos) host = host.substr(at + 1);
+    if (host.rfind("[::1]", 0) == 0) return true;
+    host = host.substr(0, host.find(':'));
+    return host == "localhost" || host == "127.0.0.1";
+}
+}  // namespace
+
 CarSales::Download::Download(std::string url, long timeoutMs) {
+    if (!AllowedNoticeUrl(url)) {
+        refused_ = "the sale notice is fetched over https only (" + url + ")";
+        return;
+    }
     engine::HttpOptions options;
     options.timeoutMs = timeoutMs;
     options.connectTimeoutMs = timeoutMs;
@@ -112,6 +136,11 @@ CarSales::Download::Download(std::string url, long timeoutMs) {
 
 bool CarSales::Download::Poll() {
     if (isDone()) return true;
+    if (!request_) {
+        engine::Log::Warningf("Sale Error: {}", refused_);
+        Fail(refused_);
+        return true;
+    }
     if (!request_->isDone()) return false;
     if (!request_->ok()) {
         engine::Log::Warningf("Sale Error: {}", request_->error());

@@ -48,7 +48,8 @@ public:
         std::shared_ptr<engine::HttpRequest> request() const { return request_; }
 
     private:
-        std::shared_ptr<engine::HttpRequest> request_;
+        std::shared_ptr<engine::HttpRequest> request_;  // none when the address was refused
+        std::string refused_;
         bool applied_ = false;
     };
     // Empties the table and starts the download of the notice.

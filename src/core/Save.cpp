@@ -9,9 +9,12 @@
 #include "platform/io/Paths.h"
 #include "platform/io/Preferences.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <ctime>
+#include <filesystem>
+#include <string_view>
 
 engine::StringDictionary Save::dcString;
 bool Save::initialized = false;
@@ -37,6 +40,18 @@ bool ParseDecimal(const std::string& text, int& out) {
 }
 
 constexpr const char* kStampKey = "TS";
+
+// A touch-control layout key: a layout group (one per steering method), "_", the control's index, and "_S" for
+// its scale.
+bool IsTouchLayoutKey(const std::string& key) {
+    for (std::string_view group : {"TouchSteer_", "TiltToSteer_", "Wheel_"}) {
+        if (key.compare(0, group.size(), group) != 0) continue;
+        std::string_view rest = std::string_view(key).substr(group.size());
+        if (rest.size() > 2 && rest.substr(rest.size() - 2) == "_S") rest.remove_suffix(2);
+        return !rest.empty() && rest.find_first_not_of("0123456789") == std::string_view::npos;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -65,13 +80,30 @@ void Save::Init() {
     }
     dcString = {};
     const std::string line = "SaveLoad.LoadFile(): Failed to deserialize a file " + path + " (Reason: " + read.error + ")";
-    if (engine::Files::Exists(path)) engine::Log::Warning(line);
-    else engine::Log::Info(line);  // a first start
+    if (!engine::Files::Exists(path)) {
+        engine::Log::Info(line);  // a first start
+        return;
+    }
+    // The next flush would replace the file with only what is written from now on: keep it beside, under one
+    // name (a later unreadable file replaces the kept one, so starts do not pile up copies).
+    const std::string kept = path + kUnreadableSuffix;
+    std::error_code ec;
+    std::filesystem::rename(path, kept, ec);
+    if (ec)
+        engine::Log::Warning(line + "; the file could not be kept aside (" + ec.message() + ")");
+    else
+        engine::Log::Warning(line + "; the unreadable file is kept as " + kept);
 }
 
 void Save::Write(const std::string& key, int value) { Write(key, std::to_string(value)); }
 
 void Save::Write(const std::string& key, const std::string& value) {
+    // The file must read back: a text longer than the reader takes is refused here, not at the next start.
+    if (key.size() > engine::Nrbf::kMaxStringBytes || value.size() > engine::Nrbf::kMaxStringBytes) {
+        engine::Log::Errorf("Save.Write(\"{:.40}\"): {} bytes are more than a saved text may hold ({}); not saved",
+                            key, std::max(key.size(), value.size()), engine::Nrbf::kMaxStringBytes);
+        return;
+    }
     Init();
     dcString.Set(key, value);
     engine::Preferences::SetString(key, value);
@@ -97,7 +129,9 @@ bool Save::SaveFile(SaveError* failure) {
     engine::FileResult r = engine::Files::WriteAtomic(path, engine::Nrbf::WriteStringDictionary(dcString));
     if (r.ok()) return true;
     SaveError error{r.error, ResultCodeFromErrno(r.error), r.message};
-    if (IsDiskFull(error)) UIPanelSaveFileError::msgError = UIPanelSaveFileError::kDiskFullText;
+    // Every failed write is shown on the save-error panel with its reason.
+    UIPanelSaveFileError::msgError =
+        IsDiskFull(error) ? std::string(UIPanelSaveFileError::kDiskFullText) : "IOException: " + error.message;
     engine::Log::Warning("Save.SaveFile(): Failed to serialize object to a file " + path + " (Reason: " + r.message + ")");
     if (failure) *failure = std::move(error);
     return false;
@@ -107,14 +141,13 @@ void Save::Serialize() {
     if (currentStateSaved) return;
     Init();
     Stamp();
-    SaveFile(nullptr);
-    currentStateSaved = true;
+    // A failed write leaves the store unsaved, so the next flush point tries again.
+    currentStateSaved = SaveFile(nullptr);
 }
 
 void Save::WriteSaveFile(const std::function<void()>& callback) {
     Init();
-    SaveError error;
-    if (!SaveFile(&error) && !IsDiskFull(error)) UIPanelSaveFileError::msgError = "IOException: " + error.message;
+    SaveFile(nullptr);  // a failure is on the panel
     if (callback) callback();
 }
 
@@ -146,6 +179,9 @@ void Save::LoadSaveFromCloud(std::span<const std::uint8_t> bytes) {
         // not fall back to the values from before the import.
         engine::Preferences::Batch batch;
         for (const auto& [key, value] : cloud.dictionary.entries()) {
+            // Keys that live only in the preferences of this device (the daily free money, the sign-in flag,
+            // the upload time, the touch layout) are not the cloud's to set.
+            if (IsPreferenceOnlyKey(key)) continue;
             dcString.Set(key, value);
             if (key != kStampKey) engine::Preferences::SetString(key, value);
         }
@@ -154,6 +190,10 @@ void Save::LoadSaveFromCloud(std::span<const std::uint8_t> bytes) {
     SaveFile(nullptr);
     if (auto& refresh = CloudImportRefresh()) refresh();
     else Serialization::NotifyMoneyChanged();
+}
+
+bool Save::IsPreferenceOnlyKey(const std::string& key) {
+    return key == "FreeMoney" || key == "CloudTS" || key == "GPSLoggedIn" || IsTouchLayoutKey(key);
 }
 
 void Save::SetExportUnlockPass(std::function<void()> pass) { ExportUnlockPass() = std::move(pass); }

@@ -41,12 +41,14 @@ public:
     static bool currentStateSaved;  // nothing was written since the last flush
 
     // Opens the store once: reads the file, or starts empty when it is missing or unreadable (the reason is
-    // logged). Later calls do nothing.
+    // logged, and an unreadable file is kept beside as SaveFilePath() + kUnreadableSuffix, replacing an earlier
+    // kept one). Later calls do nothing.
     static void Init();
     static void InitManual() { Init(); }
 
     static void Write(const std::string& key, int value);
-    // Sets the key in memory and in the preferences, and marks the store dirty. Nothing goes to the file.
+    // Sets the key in memory and in the preferences, and marks the store dirty. Nothing goes to the file. A key or
+    // value longer than the reader takes (Nrbf::kMaxStringBytes) is refused with a logged error.
     static void Write(const std::string& key, const std::string& value);
     // The stored text parsed as a decimal integer; text that is not a decimal int32 reads as the default.
     static int Read(const std::string& key, int defaultValue);
@@ -55,8 +57,9 @@ public:
     static std::string Read(const std::string& key, const std::string& defaultValue);
     static std::string Read(const std::string& key, const char* defaultValue) { return Read(key, std::string(defaultValue)); }
 
-    // The flush: when something changed, stamps "TS", writes the file and marks the store clean (also when the
-    // write failed: the preferences keep the data, and a full disk is shown by the save-error panel).
+    // The flush: when something changed, stamps "TS", writes the file and marks the store clean. A failed write
+    // is shown on the save-error panel with its reason and leaves the store dirty, so the next flush tries again
+    // (the preferences keep the data meanwhile).
     static void Serialize();
     static void OnLevelLoaded() { Serialize(); }
     // Writes the file at once (no stamp, no dirty test), then calls the callback. Any failure sets the
@@ -85,6 +88,10 @@ public:
     // Step 4 of the cloud import: reload the garage cars, fire the money event, reload the car catalogue
     // and free-drive screens. Without one registered the import fires only the money event.
     static void SetCloudImportRefresh(std::function<void()> refresh);
+
+    // Keys that live only in this device's preferences; a cloud import skips them.
+    static bool IsPreferenceOnlyKey(const std::string& key);
+    static constexpr const char* kUnreadableSuffix = ".unreadable";
 
     // The save file's path: persistent-data path + "\\" + "strings", as plain text.
     static std::string SaveFilePath();

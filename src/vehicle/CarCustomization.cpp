@@ -7,6 +7,7 @@
 #include "platform/math/Random.h"
 #include "vehicle/CarOptionTarget.h"
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -193,7 +194,12 @@ int CarCustomization::GetSidebarIndex(const CarData& c) { return GetIndex(c, Car
 int CarCustomization::GetSpoilerIndex(const CarData& c) { return GetIndex(c, CarOption::Spoiler); }
 int CarCustomization::GetRoofAttachmentIndex(const CarData& c) { return GetIndex(c, CarOption::Roof); }
 int CarCustomization::GetCageIndex(const CarData& c) { return GetIndex(c, CarOption::Cage); }
-int CarCustomization::GetEngineIndexLocal(const CarData& c) { return GetIndex(c, CarOption::Engine); }
+int CarCustomization::GetEngineIndexLocal(const CarData& c) {
+    // Clamped to the car's list, as GetEngineIndexGlobal does, so the engine screen and the car agree.
+    const int n = Count(c.engineOptions);
+    if (n == 0) return 0;
+    return std::clamp(CarOptionKey::ReadRaw(c, CarOption::Engine), 0, n - 1);
+}
 int CarCustomization::GetCamberIndex(const CarData& c) { return GetIndex(c, CarOption::Camber); }
 int CarCustomization::GetSuspensionIndex(const CarData& c) { return GetIndex(c, CarOption::Suspension); }
 int CarCustomization::GetWheelIndex(const CarData& c) { return GetIndex(c, CarOption::Wheels); }

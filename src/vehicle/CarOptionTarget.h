@@ -23,27 +23,27 @@ public:
     virtual void ApplyBumperFront(const BumperOption&) {}
     virtual void ApplyBumperRear(const BumperOption&) {}
     virtual void ApplySidebars(const SidebarOption&) {}
-    virtual void ApplySpoiler(const SpoilerOption&, int index, bool enableDefault) {}
-    virtual void ApplyRoofAttachment(const RoofAttachmentOption&, int index, bool enableDefault) {}
-    virtual void ApplyCage(int cage) {}
-    virtual void ApplyEngine(int localEngineOption) {}
-    virtual void ApplyCamber(int degrees) {}
-    virtual void ApplySuspension(float setting, bool ease) {}
+    virtual void ApplySpoiler(const SpoilerOption&, int /*index*/, bool /*enableDefault*/) {}
+    virtual void ApplyRoofAttachment(const RoofAttachmentOption&, int /*index*/, bool /*enableDefault*/) {}
+    virtual void ApplyCage(int /*cage*/) {}
+    virtual void ApplyEngine(int /*localEngineOption*/) {}
+    virtual void ApplyCamber(int /*degrees*/) {}
+    virtual void ApplySuspension(float /*setting*/, bool /*ease*/) {}
     virtual void ApplyWheels(const WheelOption&) {}
     // Tyre material (resource path), then the rim colour option; a negative colour means the car's saved one.
-    virtual void ApplyTyres(const std::string& material, int wheelColor) {}
+    virtual void ApplyTyres(const std::string& /*material*/, int /*wheelColor*/) {}
     virtual void ApplyBrakes(const BrakeOption&) {}
-    virtual void ApplyDecal(int decal) {}
-    virtual void ApplyDecal2(int decal2) {}
+    virtual void ApplyDecal(int /*decal*/) {}
+    virtual void ApplyDecal2(int /*decal2*/) {}
     virtual void ApplyBodyColor(engine::Color) {}
     virtual void ApplyWindowColor(engine::Color) {}
     virtual void ApplyDecalColor(engine::Color) {}
     virtual void ApplyWheelColor(engine::Color) {}
-    virtual void ApplyPopupLights(bool up) {}
+    virtual void ApplyPopupLights(bool /*up*/) {}
     // The player's plate redrawn from CarCustomization::currentTexDigits with background option `background`.
-    virtual void ApplyPlayerPlate(int background) {}
-    virtual void ApplyBaseTexture(int baseTexture) {}
-    virtual void ApplyABS(int level) {}
-    virtual void ApplyTCS(int level) {}
-    virtual void ApplyESP(int level) {}
+    virtual void ApplyPlayerPlate(int /*background*/) {}
+    virtual void ApplyBaseTexture(int /*baseTexture*/) {}
+    virtual void ApplyABS(int /*level*/) {}
+    virtual void ApplyTCS(int /*level*/) {}
+    virtual void ApplyESP(int /*level*/) {}
 };

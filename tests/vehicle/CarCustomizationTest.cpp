@@ -99,6 +99,17 @@ TEST_F(CarCustomizationTest, EngineSetterStoresTheLocalOptionOfTheGlobalEngine) 
     EXPECT_EQ(Save::Read("Car_12_Engine", -1), 0);
 }
 
+TEST_F(CarCustomizationTest, AStoredEngineOutsideTheListClampsInBothGetters) {
+    auto car = SampleCar(12);  // engines 2 and 3
+    for (auto [stored, local] : {std::pair{7, 1}, std::pair{2, 1}, std::pair{-3, 0}, std::pair{1, 1}}) {
+        SCOPED_TRACE(stored);
+        Save::Write("Car_12_Engine", stored);
+        EXPECT_EQ(CarCustomization::GetEngineIndexLocal(*car), local);
+        EXPECT_EQ(CarCustomization::GetEngineIndexGlobal(*car),
+                  car->engineOptions[static_cast<std::size_t>(local)].engineIndex);
+    }
+}
+
 TEST_F(CarCustomizationTest, RimColourUsesTheWheelOverride) {
     FakeCar car(SampleCar(12));
     const auto& colours = CarCustomization::I()->colors;

@@ -31,7 +31,7 @@ public:
 class PhysicsHooks {
 public:
     virtual ~PhysicsHooks() = default;
-    virtual void Step(float dt) {}
+    virtual void Step(float /*dt*/) {}
     virtual void DispatchContacts() {}
 };
 

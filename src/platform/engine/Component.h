@@ -90,11 +90,11 @@ public:
     virtual void OnUpdate() {}
     virtual void OnFixedUpdate() {}
     virtual void OnLateUpdate() {}
-    virtual void OnContactBegin(const Collision& collision) {}
-    virtual void OnTriggerEnter(Collider& other) {}
-    virtual void OnTriggerExit(Collider& other) {}
-    virtual void OnAppPause(bool paused) {}
-    virtual void OnAppFocus(bool focused) {}
+    virtual void OnContactBegin(const Collision& /*collision*/) {}
+    virtual void OnTriggerEnter(Collider& /*other*/) {}
+    virtual void OnTriggerExit(Collider& /*other*/) {}
+    virtual void OnAppPause(bool /*paused*/) {}
+    virtual void OnAppFocus(bool /*focused*/) {}
     virtual void OnAppQuit() {}
 
     // Timed tasks owned by this behaviour. The task runs at once up to its first wait. It ends when it returns,

@@ -9,6 +9,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <map>
 
 namespace engine {
@@ -35,18 +36,30 @@ struct Store {
         std::string text;
         FileResult r = Files::ReadAllText(path, text);
         if (!r) {
-            if (r.error != ENOENT) Log::Warningf("Preferences: {}", r.message);
+            if (r.error != ENOENT) KeepAside(r.message);
             return;
         }
         auto doc = nlohmann::json::parse(text, nullptr, false);
         if (doc.is_discarded() || !doc.is_object()) {
-            Log::Warningf("Preferences: {} is not a JSON object of strings; starting empty", path);
+            KeepAside(path + " is not a JSON object of strings");
             return;
         }
         for (auto it = doc.begin(); it != doc.end(); ++it) {
             if (it.value().is_string()) values[it.key()] = it.value().get<std::string>();
             else Log::Warningf("Preferences: {}: the value of \"{}\" is not text; ignored", path, it.key());
         }
+    }
+
+    // The file exists but cannot be read: the next write would replace it with only the values set from now on,
+    // so it is kept beside under one name (a later unreadable file replaces the kept one).
+    void KeepAside(const std::string& why) {
+        const std::string kept = path + ".unreadable";
+        std::error_code ec;
+        std::filesystem::rename(path, kept, ec);
+        if (ec)
+            Log::Warningf("Preferences: {}; starting empty (the file could not be kept aside: {})", why, ec.message());
+        else
+            Log::Warningf("Preferences: {}; starting empty, the file is kept as {}", why, kept);
     }
 
     bool Write() {

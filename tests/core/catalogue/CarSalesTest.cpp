@@ -44,7 +44,12 @@ TEST(CarSaleParseTest, Documents) {
         {"a repeated index keeps the first price and ends the list",
          "<r><E><I>1</I><V>900</V></E><E><I>3</I><V>10</V></E><E><I>1</I><V>5</V></E><E><I>4</I><V>1</V></E></r>", true,
          {{1, 900}, {3, 10}}},
-        {"a skipped entry is no duplicate", "<r><E><I>1</I><V>-1</V></E><E><I>1</I><V>70</V></E></r>", true, {{1, 70}}},
+        {"a repeat ends the list also when the first entry was skipped for its price",
+         "<r><E><I>2</I><V>3</V></E><E><I>1</I><V>-1</V></E><E><I>1</I><V>70</V></E></r>", true, {{2, 3}}},
+        {"... also for a price that is not a number",
+         "<r><E><I>1</I><V>x</V></E><E><I>1</I><V>70</V></E><E><I>2</I><V>3</V></E></r>", true, {}},
+        {"an entry skipped for its index names no car", "<r><E><I>1x</I><V>5</V></E><E><I>1</I><V>70</V></E></r>", true,
+         {{1, 70}}},
         {"a repeated index with a negative price still ends the list",
          "<r><E><I>1</I><V>900</V></E><E><I>1</I><V>-5</V></E><E><I>4</I><V>1</V></E></r>", true, {{1, 900}}},
         {"no entries", "<r/>", true, {}},
@@ -195,6 +200,20 @@ TEST_F(CarSaleDownloadTest, WhatTheServerSends) {
         EXPECT_EQ(d->failed(), !c.applied);
         EXPECT_EQ(CarSales::Table(), c.table);
         EXPECT_TRUE(log.Contains(c.logged)) << "expected a log line with: " << c.logged;
+    }
+}
+
+TEST_F(CarSaleDownloadTest, OnlyHttpsIsFetchedExceptFromThisMachine) {
+    for (const char* url : {"http://notices.example.invalid/", "ftp://127.0.0.1/", "file:///etc/passwd",
+                            "http://127.0.0.1.example.invalid/", "http://localhost@example.invalid/"}) {
+        SCOPED_TRACE(url);
+        setenv(CarSales::ServerUrlVariable, url, 1);
+        engine::LogCapture log;
+        auto d = CarSales::StartDownload();
+        Finish(*d);
+        EXPECT_TRUE(d->failed());
+        EXPECT_EQ(d->request(), nullptr);  // nothing was fetched
+        EXPECT_TRUE(log.Contains("https only"));
     }
 }
 

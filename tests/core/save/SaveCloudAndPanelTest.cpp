@@ -68,6 +68,25 @@ TEST_F(SaveCloud, ImportMergesOverLocalKeysWritesTheFileAndFiresTheMoneyEvent) {
     }
 }
 
+TEST_F(SaveCloud, ImportLeavesThePreferenceOnlyKeysOfThisDeviceAlone) {
+    Preferences::SetString("FreeMoney", "20000_1_2");
+    Preferences::SetString("GPSLoggedIn", "0");
+    Preferences::SetString("CloudTS", "77");
+    Preferences::SetString("Wheel_0", "100_200");
+    Preferences::SetString("TouchSteer_3_S", "2");
+    Save::LoadSaveFromCloud(Blob({{"FreeMoney", "0_0_0"}, {"GPSLoggedIn", "1"}, {"CloudTS", "1"},
+                                  {"Wheel_0", "5_5"}, {"TouchSteer_3_S", "9"}, {"Wheel_Colour", "red"}, {"X", "1"}}));
+    EXPECT_EQ(Preferences::GetString("FreeMoney"), "20000_1_2");
+    EXPECT_EQ(Preferences::GetString("GPSLoggedIn"), "0");
+    EXPECT_EQ(Preferences::GetString("CloudTS"), "77");
+    EXPECT_EQ(Preferences::GetString("Wheel_0"), "100_200");
+    EXPECT_EQ(Preferences::GetString("TouchSteer_3_S"), "2");
+    EXPECT_EQ(Save::dcString.Find("GPSLoggedIn"), nullptr);
+    // Ordinary keys come in, also those that only look like a layout key.
+    EXPECT_EQ(Save::Read("X", ""), "1");
+    EXPECT_EQ(Save::Read("Wheel_Colour", ""), "red");
+}
+
 TEST_F(SaveCloud, ImportRunsTheRegisteredScreenRefresh) {
     int refreshes = 0;
     Save::SetCloudImportRefresh([&] {

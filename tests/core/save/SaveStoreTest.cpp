@@ -14,6 +14,7 @@
 
 using engine::Files;
 using engine::Preferences;
+using engine::Nrbf;
 
 namespace {
 
@@ -135,15 +136,23 @@ TEST_F(SaveStore, AFailedWriteKeepsTheOldFile) {
     Save::Write("Money", 1);
     Save::Serialize();
     for (auto step : {Files::Step::Open, Files::Step::Write, Files::Step::Sync, Files::Step::Rename}) {
+        UIPanelSaveFileError::msgError.clear();
         FailSaveFileWrites(EIO, step);
         Save::Write("Money", 2);
         Save::Serialize();
-        EXPECT_TRUE(Save::currentStateSaved);
+        EXPECT_FALSE(Save::currentStateSaved);  // the next flush point tries again
         EXPECT_EQ(Save::Read("Money", 0), 2);  // memory keeps the data
         EXPECT_EQ(*ReadSaveFile().Find("Money"), "1") << static_cast<int>(step);
-        EXPECT_TRUE(UIPanelSaveFileError::msgError.empty());  // only a full disk is shown
+        // Every failed write is shown, with its reason.
+        EXPECT_EQ(UIPanelSaveFileError::msgError.rfind("IOException: ", 0), 0u) << UIPanelSaveFileError::msgError;
+        EXPECT_GT(UIPanelSaveFileError::msgError.size(), std::string("IOException: ").size());
     }
     Files::SetFaultHook(nullptr);
+    // The next flush writes what the failed ones could not.
+    Save::Serialize();
+    EXPECT_TRUE(Save::currentStateSaved);
+    EXPECT_EQ(*ReadSaveFile().Find("Money"), "2");
+    Save::Write("Money", 2);
     Restart();
     std::filesystem::remove(SaveFile());
     EXPECT_EQ(Save::Read("Money", 0), 2);  // and the preferences
@@ -201,7 +210,30 @@ TEST_F(SaveStore, AnUnreadableFileGivesAnEmptyStoreAndALoggedReason) {
         EXPECT_EQ(Save::Read("Money", 50000), 50000) << name;
         EXPECT_TRUE(Save::dcString.empty()) << name;
         EXPECT_TRUE(log.Contains("SaveLoad.LoadFile(): Failed to deserialize a file " + SaveFile() + " (Reason: ")) << name;
+        EXPECT_TRUE(log.Contains("the unreadable file is kept as " + SaveFile() + ".unreadable")) << name;
+        // The next flush writes only what was written since; the old file stays beside it, as it was.
+        Save::Write("Coins", 3);
+        Save::Serialize();
+        EXPECT_EQ(*ReadSaveFile().Find("Coins"), "3") << name;
+        std::vector<std::uint8_t> kept;
+        ASSERT_TRUE(Files::ReadAll(SaveFile() + ".unreadable", kept).ok()) << name;
+        EXPECT_EQ(kept, bytes) << name;  // one kept copy: each case replaces the one before
     }
+}
+
+TEST_F(SaveStore, AValueTheReaderWouldRefuseIsNotWritten) {
+    Save::Write("Name", std::string("short"));
+    engine::LogCapture log;
+    Save::Write("Name", std::string(Nrbf::kMaxStringBytes + 1, 'x'));
+    Save::Write(std::string(Nrbf::kMaxStringBytes + 1, 'k'), std::string("v"));
+    EXPECT_TRUE(log.Contains("more than a saved text may hold"));
+    EXPECT_EQ(Save::Read("Name", std::string()), "short");
+    EXPECT_EQ(Preferences::GetString("Name"), "short");
+    // The largest text the reader takes is kept, and the file reads back.
+    Save::Write("Name", std::string(Nrbf::kMaxStringBytes, 'y'));
+    Save::Serialize();
+    Restart();
+    EXPECT_EQ(Save::Read("Name", std::string()).size(), Nrbf::kMaxStringBytes);
 }
 
 TEST_F(SaveStore, IntegersThatAreNotDecimalTextReadAsTheDefault) {
@@ -236,7 +268,7 @@ TEST_F(SaveStore, AFullDiskSetsThePanelMessageAndTheStoreCountsAsFlushed) {
         Save::Write("Money", 99);
         Save::Serialize();
         EXPECT_EQ(UIPanelSaveFileError::msgError, "IOException: Disk full");
-        EXPECT_TRUE(Save::currentStateSaved);
+        EXPECT_FALSE(Save::currentStateSaved);
         EXPECT_EQ(Save::Read("Money", 0), 99);
         EXPECT_EQ(Preferences::GetString("Money"), "99");
         EXPECT_TRUE(log.Contains("Save.SaveFile(): Failed to serialize object to a file " + SaveFile() + " (Reason: "));

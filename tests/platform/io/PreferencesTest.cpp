@@ -90,10 +90,14 @@ TEST_F(PreferencesTest, AnUnreadableFileStartsEmptyWithAWarning) {
     engine::Log::SetQuiet(true);
     EXPECT_FALSE(Preferences::HasKey("x"));
     engine::Log::SetQuiet(false);
-    EXPECT_TRUE(log.Contains("preferences.json"));
+    EXPECT_TRUE(log.Contains("the file is kept as " + Preferences::FilePath() + ".unreadable"));
     Preferences::SetString("x", "1");
     Preferences::Unload();
     EXPECT_EQ(Preferences::GetString("x"), "1");
+    // The unreadable file is kept beside the new one, as it was.
+    std::string kept;
+    ASSERT_TRUE(Files::ReadAllText(Preferences::FilePath() + ".unreadable", kept).ok());
+    EXPECT_EQ(kept, "{ not json");
 }
 
 TEST_F(PreferencesTest, AFailedWriteStaysDirtyAndIsRetriedBySave) {
