@@ -1,0 +1,7 @@
+#include "damage/Attachment.h"
+
+#include "platform/engine/TypeRegistry.h"
+
+WRK_TYPE(Attachment) {}
+WRK_TYPE(RoofAttachment) {}
+WRK_TYPE(MeshDeformerBone) {}

@@ -1,0 +1,22 @@
+#pragma once
+// What damage reads of a car's assembly record (CarInfo): the strength, the body deformer, the side bars.
+// One place, so the rest of the damage code does not depend on the record's layout.
+#include "core/Utility.h"
+
+namespace engine {
+class GameObject;
+}
+class MeshDeformer;
+
+namespace CarAccess {
+// CarInfo.carStrength of the car whose root holds `car`, or 1 when there is no usable value (finite, above 0).
+float Strength(const engine::GameObject& car);
+// Logs an error when the car's strength is unusable (the default 1 is used then).
+void CheckStrength(const engine::GameObject& car);
+// CarInfo.md: the car's body deformer, or none.
+MeshDeformer* Deformer(const engine::GameObject& car);
+// CarInfo.LimitDoorRotation: side bars are fitted.
+bool LimitDoorRotation(const engine::GameObject& car);
+// The graphics quality of the app root; None when there is no app root (tests, tools).
+Utility::GraphicsQuality Quality();
+}  // namespace CarAccess
