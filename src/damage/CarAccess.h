@@ -19,4 +19,7 @@ MeshDeformer* Deformer(const engine::GameObject& car);
 bool LimitDoorRotation(const engine::GameObject& car);
 // The graphics quality of the app root; None when there is no app root (tests, tools).
 Utility::GraphicsQuality Quality();
+// Registers damage's side of the vehicle seams (VehicleHooks::SetDamage); done at start-up, again by tests that
+// reset the seams.
+void InstallVehicleSeams();
 }  // namespace CarAccess

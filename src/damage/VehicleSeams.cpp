@@ -25,14 +25,20 @@ public:
     }
 };
 
-[[maybe_unused]] const bool kRegistered = [] {
+}  // namespace
+
+void CarAccess::InstallVehicleSeams() {
     static DamageVehicleHooks hooks;
     VehicleHooks::SetDamage([] { return &hooks; });
+}
+
+namespace {
+[[maybe_unused]] const bool kRegistered = [] {
+    CarAccess::InstallVehicleSeams();
     CarComponents::AddFinder([](CarComponents& c) {
         if (!c.collision) c.collision = c.gameObject()->GetComponent<CarCollision>();
         if (!c.health) c.health = c.gameObject()->GetComponent<CarHealth>();
     });
     return true;
 }();
-
 }  // namespace
