@@ -6,7 +6,17 @@
 #include <cstdio>
 #include <vector>
 
+#include "damage/CarAccess.h"
+#include "damage/CarCollision.h"
+#include "damage/CarHealth.h"
+#include "damage/CollisionManager.h"
 #include "damage/MeshDeformer.h"
+#include "platform/engine/Loop.h"
+#include "platform/engine/Time.h"
+#include "platform/physics/Collider.h"
+#include "platform/physics/Physics.h"
+#include "platform/physics/Rigidbody.h"
+#include "vehicle/VehicleRig.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
@@ -83,6 +93,109 @@ void BM_Dent(benchmark::State& state) {
 }
 BENCHMARK(BM_Dent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Eight cars with damage fitted (no body deformer) on a walled yard. Each measured frame: the cars are put
+// where they stand (untimed), then one frame of two physics steps runs: in the crash case the cars stand in four
+// head-on pairs touching, with the outer ones against the walls, closing at 15 m/s, so the first step finds
+// sixteen new contacts and the second runs the damage pass over them; in the contact-free case they stand apart.
+// A third case crashes the same way with the damage components switched off: the physics' own share.
+struct Yard {
+    std::vector<vehicle_test::Rig> cars;
+    std::vector<CarHealth*> health;
+    std::vector<CarCollision*> receivers;
+};
+
+Yard MakeYard() {
+    Yard y;
+    Time::SetFixedDeltaTime(0.02f);
+    Physics::Install();
+    Physics::SetGravity({0, -9.81f, 0});
+    CarAccess::InstallVehicleSeams();
+    GameObject::Create("CollisionManager")->AddComponent<CollisionManager>();
+    vehicle_test::MakeGround();
+    for (float x : {-5.3f, 5.3f}) {
+        GameObject* wall = GameObject::Create("Wall");
+        wall->transform()->SetPosition({x, 1, 50});
+        wall->AddComponent<BoxCollider>()->SetSize({1, 2, 200});
+    }
+    for (int i = 0; i < 8; ++i) {
+        vehicle_test::CarBuild b = vehicle_test::ReferenceCar();
+        b.withDriver = true;
+        b.position = {0, 0.6f, i * 10.0f};
+        vehicle_test::Rig r = vehicle_test::BuildCar(b);
+        auto* h = r.root->AddComponent<CarHealth>();
+        h->invincible = true;
+        y.receivers.push_back(r.root->AddComponent<CarCollision>());
+        y.cars.push_back(r);
+        y.health.push_back(h);
+    }
+    Loop::StepFrames(25, 0.02f);  // settle
+    return y;
+}
+
+// Places the cars: crash = four pairs along x, nose to nose, the outer cars' tails on the walls.
+void Place(Yard& y, bool crash, int round) {
+    for (int i = 0; i < 8; ++i) {
+        auto& r = y.cars[static_cast<std::size_t>(i)];
+        int pair = i / 2;
+        bool left = i % 2 == 0;
+        float z = pair * 12.0f + (round % 2) * 0.01f;
+        Vector3 p;
+        float yaw;
+        Vector3 v;
+        if (crash) {
+            // Noses touching at x = 0 and closing; the tails 0.1 m from the walls (inner faces at +-4.8).
+            float half = 2.3f;  // half the reference car's length (4.57 m)
+            p = {left ? -half : half, 0.6f, z};
+            yaw = left ? 90.0f : -90.0f;
+            v = {left ? 15.0f : -15.0f, 0, 0};
+        } else {
+            p = {left ? -12.0f : 12.0f, 0.6f, z + 60.0f};
+            yaw = 0.0f;
+            v = {0, 0, 0};
+        }
+        r.root->transform()->SetPositionAndRotation(p, Quaternion::Euler(0, yaw, 0));
+        r.body->SetVelocity(v);
+        r.body->SetAngularVelocity(Vector3::zero());
+    }
+}
+
+double g_stepMicros[3] = {0, 0, 0};
+int g_contacts = 0;
+
+void BM_CrashStep(benchmark::State& state) {
+    bool crash = state.range(0) != 0;
+    RuntimeOptions options;
+    Runtime::Init(options);
+    Yard y = MakeYard();
+    if (state.range(0) == 2) {
+        for (auto* r : y.receivers) r->SetEnabled(false);
+        if (auto* m = CollisionManager::I()) m->SetEnabled(false);
+    }
+    double total = 0.0;
+    long n = 0;
+    int round = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // Apart first, so that every placement begins new contacts.
+        Place(y, false, round);
+        Loop::Step(0.02f);
+        Place(y, crash, round++);
+        state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
+        Loop::Step(0.04f);  // two physics steps: the contacts, then the damage pass
+        total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        ++n;
+    }
+    g_stepMicros[state.range(0)] = total / static_cast<double>(n) / 2.0;
+    if (crash) {
+        float lost = 0;
+        for (auto* h : y.health) lost += 30.0f - h->curHealth;
+        state.counters["health lost"] = lost;
+    }
+    Runtime::Shutdown();
+}
+BENCHMARK(BM_CrashStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(200);
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -91,5 +204,9 @@ int main(int argc, char** argv) {
     std::printf("dent of a 15,000-vertex body, contact to completed jobs and upload: all cores %.1f us, one worker "
                 "%.1f us, speed-up %.2fx (target 200 us, at most 500 us)\n",
                 g_micros[0], g_micros[1], g_micros[0] > 0 ? g_micros[1] / g_micros[0] : 0.0);
+    std::printf("physics step with eight damage-fitted cars: contact-free %.1f us, crash-heavy %.1f us, ratio %.2f "
+                "(at most 2); the same crash without the damage components %.1f us (damage's share %.1f us)\n",
+                g_stepMicros[0], g_stepMicros[1], g_stepMicros[0] > 0 ? g_stepMicros[1] / g_stepMicros[0] : 0.0,
+                g_stepMicros[2], g_stepMicros[1] - g_stepMicros[2]);
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "damage/CarAccess.h"
 
+#include "damage/DamageHooks.h"
 #include "damage/MeshDeformer.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Transform.h"
@@ -23,6 +25,34 @@ bool CarAccess::LimitDoorRotation(const GameObject& car) { return false; }
 
 Utility::GraphicsQuality CarAccess::Quality() {
     // The app root is looked up, not created: a scene without one (tests, tools) has no quality level.
-    Utility* u = Object::FindFirstObjectOfType<Utility>();
+    static Ref<Utility> root;
+    static int searched = -1;
+    if (!root && searched != Time::frameCount()) {
+        searched = Time::frameCount();
+        root = Object::FindFirstObjectOfType<Utility>();
+    }
+    Utility* u = root;
     return u ? u->graphicsQuality : Utility::GraphicsQuality::None;
+}
+
+const CarAccess::Session& CarAccess::CurrentSession() {
+    static Session s;
+    static int frame = -1;
+    static float time = -1.0f;
+    if (frame != Time::frameCount() || time != Time::time()) {
+        frame = Time::frameCount();
+        time = Time::time();
+        s.singlePlayer = Utility::IsSinglePlayer();
+        s.multiplayerHost = Utility::IsMultiplayerHost();
+        s.decidesDamage = Utility::IsSinglePlayerOrHost() || DamageOnline::Get().SessionWithoutRunner();
+    }
+    return s;
+}
+
+MeshDeformer* CarAccess::DeformerCache::Get(const GameObject& car) {
+    if (!md_ && searchedFrame_ != Time::frameCount()) {
+        searchedFrame_ = Time::frameCount();
+        md_ = Deformer(car);
+    }
+    return md_;
 }

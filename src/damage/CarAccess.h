@@ -2,6 +2,7 @@
 // What damage reads of a car's assembly record (CarInfo): the strength, the body deformer, the side bars.
 // One place, so the rest of the damage code does not depend on the record's layout.
 #include "core/Utility.h"
+#include "platform/engine/Ref.h"
 
 namespace engine {
 class GameObject;
@@ -17,8 +18,28 @@ void CheckStrength(const engine::GameObject& car);
 MeshDeformer* Deformer(const engine::GameObject& car);
 // CarInfo.LimitDoorRotation: side bars are fitted.
 bool LimitDoorRotation(const engine::GameObject& car);
-// The graphics quality of the app root; None when there is no app root (tests, tools).
+// The graphics quality of the app root; None when there is no app root (tests, tools). Looked up at most once
+// a frame.
 Utility::GraphicsQuality Quality();
+
+// The session tests of the damage rules, evaluated at most once per physics step or frame (each is a scene
+// search when no session controller exists).
+struct Session {
+    bool singlePlayer = true;          // Utility::IsSinglePlayer
+    bool multiplayerHost = false;      // Utility::IsMultiplayerHost
+    bool decidesDamage = true;         // Utility::IsSinglePlayerOrHost, or a session without a runner yet
+};
+const Session& CurrentSession();
+
+// A car's body deformer, found once and again at most once a frame while the car has none.
+class DeformerCache {
+public:
+    MeshDeformer* Get(const engine::GameObject& car);
+
+private:
+    engine::Ref<MeshDeformer> md_;
+    int searchedFrame_ = -1;
+};
 // Registers damage's side of the vehicle seams (VehicleHooks::SetDamage); done at start-up, again by tests that
 // reset the seams.
 void InstallVehicleSeams();

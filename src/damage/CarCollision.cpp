@@ -45,7 +45,7 @@ void CarCollision::OnContactBegin(const engine::Collision& c) {
     if (hitRoot == transform()->root()) return;  // the car's own parts
     lastCollision = c;
     if (CollisionManager* m = CollisionManager::I(); m && h->alive) m->AddCollision(c, *this);
-    if (MeshDeformer* md = CarAccess::Deformer(*gameObject())) md->Collision(c);
+    if (MeshDeformer* md = deformer_.Get(*gameObject())) md->Collision(c);
     if (IsPlayer()) DamageMatch::Get().PlayerCameraCollision(c);
 }
 
@@ -72,7 +72,7 @@ void CarCollision::Damage(const std::vector<ContactPoint>& contacts, float damag
     auto extra = additionalCarParts;
     for (auto& ref : extra)
         if (CarPart* part = ref) part->Hit(damage * kPartDamageScale, player);
-    if (Utility::IsSinglePlayerOrHost() || DamageOnline::Get().SessionWithoutRunner())
+    if (CarAccess::CurrentSession().decidesDamage)
         if (CarHealth* h = Health()) h->ChangeHealth(-damage, true);
 }
 

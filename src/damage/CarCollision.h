@@ -7,6 +7,7 @@
 // health. Main thread only.
 #include <vector>
 
+#include "damage/CarAccess.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "platform/math/Vector3.h"
@@ -49,4 +50,5 @@ public:
 
 private:
     CarHealth* Health();
+    CarAccess::DeformerCache deformer_;
 };

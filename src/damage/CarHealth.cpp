@@ -52,7 +52,8 @@ void CarHealth::ChangeHealth(float h, bool limitDamage) {
     // 2.
     curHealth = std::clamp(curHealth + h, 0.0f, maxHealth);
     // 3. The host publishes.
-    if (!Utility::IsSinglePlayer() && (Utility::IsMultiplayerHost() || DamageOnline::Get().SessionWithoutRunner()) &&
+    const CarAccess::Session& session = CarAccess::CurrentSession();
+    if (!session.singlePlayer && (session.multiplayerHost || DamageOnline::Get().SessionWithoutRunner()) &&
         DamageOnline::Get().HasNetworkedCar(*gameObject()))
         DamageOnline::Get().SetHealth(*gameObject(), static_cast<int>(std::ceil(curHealth)));
     // 4., 5.
@@ -81,7 +82,7 @@ void CarHealth::MP_SetHealth(float health) {
 }
 
 void CarHealth::ApplyWear() {
-    MeshDeformer* md = CarAccess::Deformer(*gameObject());
+    MeshDeformer* md = deformer_.Get(*gameObject());
     int stage = GlassStage(curHealth);
     if (stage != glassI) {
         glassI = stage;

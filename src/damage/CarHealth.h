@@ -12,6 +12,7 @@
 // clamped to its four pictures whatever the value.
 #include <vector>
 
+#include "damage/CarAccess.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 
@@ -52,4 +53,5 @@ public:
 private:
     void ApplyWear();
     void UpdateHud();
+    CarAccess::DeformerCache deformer_;
 };

@@ -114,7 +114,7 @@ void CollisionManager::ProcessCollisions() {
                 float d2 = cc1->lastVelocity.sqrMagnitude() * kDamagePerSpeedSquared;
                 // The first car's contact points serve for both cars.
                 cc2->Damage(e.contacts, d2);
-                if (Utility::IsSinglePlayer()) {
+                if (CarAccess::CurrentSession().singlePlayer) {
                     Transform* t1 = cc1->transform();
                     Transform* t2 = cc2->transform();
                     Vector3 p = t1->InverseTransformPoint(t2->position());
