@@ -28,13 +28,23 @@ CarHealth* CarCollision::Health() {
     return health;
 }
 
+CarComponents* CarCollision::Hub() const {
+    if (!hub_) hub_ = gameObject()->GetComponent<CarComponents>();
+    return hub_;
+}
+
+Kyvo_CarControllerV3* CarCollision::Controller() {
+    if (!controller_) controller_ = gameObject()->GetComponent<Kyvo_CarControllerV3>();
+    return controller_;
+}
+
 bool CarCollision::IsPlayer() const {
-    CarComponents* hub = gameObject()->GetComponent<CarComponents>();
+    CarComponents* hub = Hub();
     return hub && hub->isPlayer;
 }
 
 void CarCollision::OnFixedUpdate() {
-    if (auto* controller = gameObject()->GetComponent<Kyvo_CarControllerV3>()) lastVelocity = controller->vel;
+    if (Kyvo_CarControllerV3* controller = Controller()) lastVelocity = controller->vel;
 }
 
 void CarCollision::OnContactBegin(const engine::Collision& c) {

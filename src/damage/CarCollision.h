@@ -18,6 +18,8 @@ class Transform;
 }
 class CarHealth;
 class CarPart;
+class CarComponents;
+class Kyvo_CarControllerV3;
 
 class CarCollision : public engine::Behaviour {
 public:
@@ -50,5 +52,9 @@ public:
 
 private:
     CarHealth* Health();
+    CarComponents* Hub() const;
+    Kyvo_CarControllerV3* Controller();
+    mutable engine::Ref<CarComponents> hub_;
+    engine::Ref<Kyvo_CarControllerV3> controller_;
     CarAccess::DeformerCache deformer_;
 };

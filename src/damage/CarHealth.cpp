@@ -95,7 +95,8 @@ void CarHealth::ApplyWear() {
 }
 
 void CarHealth::UpdateHud() {
-    CarComponents* hub = gameObject()->GetComponent<CarComponents>();
+    if (!hub_) hub_ = gameObject()->GetComponent<CarComponents>();
+    CarComponents* hub = hub_;
     if (!hub || !hub->isPlayer) return;
     Color target = curHealth > 0.0f ? Color::Lerp(Color::red(), Color::white(), curHealth / maxHealth) : Color::black();
     DamageHud::Get().BodyIconColor(target, true, Color::yellow());

@@ -19,6 +19,7 @@
 namespace engine {
 class GameObject;
 }
+class CarComponents;
 
 class CarHealth : public engine::Behaviour {
 public:
@@ -54,4 +55,5 @@ private:
     void ApplyWear();
     void UpdateHud();
     CarAccess::DeformerCache deformer_;
+    engine::Ref<CarComponents> hub_;
 };

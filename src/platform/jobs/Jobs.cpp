@@ -27,6 +27,8 @@ struct JobState {
     int chunks = 0;
 
     std::atomic<int> depsLeft{0};    // unfinished dependencies, plus one while the job is being scheduled
+    std::atomic<bool> launched{false};  // its dependencies are done: batches may be claimed
+    std::atomic<int> helpers{0};     // worker tasks that took the job
     std::atomic<int> nextChunk{0};   // the next batch a worker claims
     std::atomic<int> chunksLeft{0};  // batches not yet finished
     std::atomic<bool> done{false};
@@ -58,7 +60,7 @@ int WorkersFromEnvironment() {
 }
 
 struct Pool {
-    int workers = 1;
+    std::atomic<int> workers{1};  // read by worker tasks that outlive a restart
     std::unique_ptr<tbb::global_control> control;
     std::unique_ptr<tbb::task_arena> arena;
     // Jobs whose batches wait for a worker; one entry per worker task enqueued for it.
@@ -71,8 +73,8 @@ struct Pool {
         if (n <= 0) n = std::max(1, tbb::info::default_concurrency());
         arena.reset();
         control.reset();
-        workers = n;
-        // The scheduling thread does not take part, so the arena's slots are all for workers.
+        workers.store(n, std::memory_order_relaxed);
+        // The scheduling thread takes no arena slot (it runs batches only inside Complete, outside the arena).
         control = std::make_unique<tbb::global_control>(tbb::global_control::max_allowed_parallelism,
                                                         static_cast<std::size_t>(n) + 1);
         arena = std::make_unique<tbb::task_arena>(n, 0);
@@ -124,10 +126,32 @@ void RunBatches(const std::shared_ptr<JobState>& s) {
     }
 }
 
+void WorkerTask();
+
+// Hands the job to one more worker.
+void Enqueue(const std::shared_ptr<JobState>& s) {
+    Pool& p = P();
+    p.ready.push(s);
+    p.arena->enqueue(WorkerTask);
+}
+
+// The scheduling thread hands a job to one worker; each worker that takes it passes it on to up to two more
+// while batches are left and workers are free, so a job spreads over the pool in a few hops and the scheduling
+// thread pays for one hand-off only.
 void WorkerTask() {
     std::shared_ptr<JobState> s;
     // Every enqueued task was preceded by one push, so the pop finds an entry.
-    if (P().ready.try_pop(s)) RunBatches(s);
+    if (!P().ready.try_pop(s)) return;
+    for (int i = 0; i < 2; ++i) {
+        int active = s->helpers.fetch_add(1, std::memory_order_relaxed) + 1;
+        int left = s->chunks - s->nextChunk.load(std::memory_order_relaxed);
+        if (active >= P().workers.load(std::memory_order_relaxed) || left <= active) {
+            s->helpers.fetch_sub(1, std::memory_order_relaxed);
+            break;
+        }
+        Enqueue(s);
+    }
+    RunBatches(s);
 }
 
 void Launch(const std::shared_ptr<JobState>& s) {
@@ -135,12 +159,9 @@ void Launch(const std::shared_ptr<JobState>& s) {
         Finish(s);
         return;
     }
-    Pool& p = P();
-    int tasks = std::min(s->chunks, p.workers);
-    for (int i = 0; i < tasks; ++i) {
-        p.ready.push(s);
-        p.arena->enqueue(WorkerTask);
-    }
+    s->launched.store(true, std::memory_order_release);
+    s->helpers.store(1, std::memory_order_relaxed);
+    Enqueue(s);
 }
 
 }  // namespace
@@ -158,6 +179,9 @@ using jobs_detail::Scheduler;
 
 void JobHandle::Complete() {
     if (!state_) return;
+    // The waiting thread runs batches of the job itself while any are left (once its dependencies are done).
+    if (!state_->done.load(std::memory_order_acquire) && state_->launched.load(std::memory_order_acquire))
+        RunBatches(state_);
     while (!state_->done.load(std::memory_order_acquire)) state_->done.wait(false, std::memory_order_acquire);
     if (state_->failed.load() && !state_->errorReported) {
         state_->errorReported = true;
@@ -202,13 +226,13 @@ JobHandle Jobs::ScheduleBatches(int count, int batchSize, std::function<void(int
     return Scheduler::Schedule(count, batchSize, std::move(body), std::span<const JobHandle>(&dependsOn, 1));
 }
 
-int Jobs::workerCount() { return P().workers; }
+int Jobs::workerCount() { return P().workers.load(std::memory_order_relaxed); }
 
 void Jobs::SetWorkerCount(int n) {
     CompleteAll();
     Pool& p = P();
     int want = n <= 0 ? std::max(1, tbb::info::default_concurrency()) : n;
-    if (want != p.workers || !p.arena) p.Start(want);
+    if (want != p.workers.load() || !p.arena) p.Start(want);
 }
 
 int Jobs::pendingCount() { return P().pending.load(std::memory_order_acquire); }

@@ -17,7 +17,9 @@
 // takes a lock.
 //
 // Workers: all cores by default (oneTBB's default concurrency), or the number in the environment variable
-// WRECKLUND_JOB_WORKERS, or what SetWorkerCount sets. A pinned count of 1 runs every job on one worker thread.
+// WRECKLUND_JOB_WORKERS, or what SetWorkerCount sets. The thread that calls Complete runs batches of that job
+// itself while any are left, so a completion never waits for workers to wake up; a job nobody completes runs on
+// the workers alone (a pinned count of 1: on one worker thread).
 // A job that throws is logged once by the Complete call that finds it; its handle still completes.
 #include <cstdint>
 #include <functional>
@@ -38,7 +40,7 @@ public:
     // A handle of no job: already complete.
     JobHandle() = default;
 
-    // Blocks until the job has run. Logs an error once if the job threw.
+    // Blocks until the job has run, running its remaining batches meanwhile. Logs an error once if the job threw.
     void Complete();
     // Whether the job has run (does not block, does not log).
     bool IsCompleted() const;

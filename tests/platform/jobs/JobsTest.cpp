@@ -131,17 +131,33 @@ TEST_P(JobsTest, CombinedHandleCompletesWhenAllHave) {
 TEST_P(JobsTest, JobsRunOnTheWorkersNotOnTheSchedulingThread) {
     std::mutex m;
     std::set<std::thread::id> ids;
-    Jobs::ScheduleBatches(2000, 1, [&](int, int) {
+    JobHandle h = Jobs::ScheduleBatches(200, 1, [&](int, int) {
         std::this_thread::sleep_for(std::chrono::microseconds(50));
         std::lock_guard<std::mutex> lock(m);
         ids.insert(std::this_thread::get_id());
-    }).Complete();
+    });
+    // Waiting without Complete: the workers alone run it.
+    while (!h.IsCompleted()) std::this_thread::yield();
+    h.Complete();
     EXPECT_EQ(ids.count(std::this_thread::get_id()), 0u);
     EXPECT_GE(ids.size(), 1u);
     EXPECT_LE(static_cast<int>(ids.size()), Jobs::workerCount());
     if (GetParam() == 1) {
         EXPECT_EQ(ids.size(), 1u);
     }
+}
+
+TEST_P(JobsTest, CompleteRunsTheJobItselfWhileEveryWorkerIsBusy) {
+    std::atomic<bool> release{false};
+    std::vector<JobHandle> busy;
+    for (int i = 0; i < Jobs::workerCount(); ++i) busy.push_back(Jobs::ScheduleBatches(1, 1, [&](int, int) { WaitFor(release); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::set<std::thread::id> ids;
+    JobHandle h = Jobs::ScheduleBatches(50, 1, [&](int, int) { ids.insert(std::this_thread::get_id()); });
+    h.Complete();  // the workers are all held: the completing thread runs every batch
+    EXPECT_EQ(ids, (std::set<std::thread::id>{std::this_thread::get_id()}));
+    release = true;
+    for (auto& b : busy) b.Complete();
 }
 
 TEST_P(JobsTest, AThrowingJobIsLoggedOnceAndStillCompletesItsSuccessors) {
