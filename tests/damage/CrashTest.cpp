@@ -17,6 +17,7 @@
 #include "platform/render/Shader.h"
 #include "vehicle/VehicleFixture.h"
 #include "vehicle/VehicleRig.h"
+#include "vehicle/WheelModel.h"
 
 using namespace engine;
 using namespace vehicle_test;
@@ -224,4 +225,38 @@ TEST_F(CrashTest, ADoorHitFromTheSideSwingsOnItsHingeAndFallsOff) {
     for (int k = md->meshes[1].offsetV; k < md->meshes[1].offsetV + md->meshes[1].countV; ++k)
         moved += Vector3::Distance(now[k], dentedBefore[k]) > 0.0f || now[k].x != 0.0f;
     EXPECT_GT(moved, 0);
+}
+
+TEST_F(CrashTest, AWheelThatFallsOffInFreeDriveRollsAwayAsABodyOfItsOwn) {
+    hooks.freeDrive = true;
+    GameObject* wall = GameObject::Create("Wall");
+    wall->transform()->SetPosition({-1.0f, 1, 20});
+    wall->AddComponent<BoxCollider>()->SetSize({2.5f, 2, 1});
+    CollisionManager::I()->defaultMultiplier = 1.0f;
+    DamageCar c = MakeDamageCar("Car", {0, 0.6f, 0}, 0.0f);
+    Kyvo_WheelCollider* fl = c.rig.wheels[0];
+    fl->boxSizeHalf = {0.7f, 0.8f, 1.0f};  // reaches the front-left corner of the body
+    c.collision->carParts.emplace_back(fl);
+    GameObject* pivot = GameObject::Create("PivotFL", c.rig.root->transform());
+    pivot->transform()->SetLocalPosition(c.rig.wheelObjects[0]->transform()->localPosition());
+    GameObject* model = GameObject::Create("WheelModelFL", pivot->transform());
+    model->AddComponent<WheelModel>();
+    Seconds(0.5f);
+    c.health->ChangeHealth(-26.0f, false);  // a wreck-to-be: wheels come off only on a car at 5 health or less
+    c.health->invincible = true;            // free drive: the player is never wrecked
+    int hits = 0;
+    while (!model->GetComponent<Rigidbody>() && hits < 60) {
+        c.rig.root->transform()->SetPositionAndRotation({0, 0.6f, 10}, Quaternion::identity());
+        c.rig.body->SetVelocity({0, 0, 16.0f});
+        c.rig.body->SetAngularVelocity(Vector3::zero());
+        Seconds(1.0f);
+        ++hits;
+    }
+    ASSERT_NE(model->GetComponent<Rigidbody>(), nullptr) << "the wheel came off after " << hits << " hits";
+    EXPECT_EQ(model->transform()->parent(), nullptr);
+    Vector3 at = model->transform()->position();
+    c.rig.body->SetVelocity(Vector3::zero());
+    Seconds(1.0f);
+    EXPECT_GT(Vector3::Distance(model->transform()->position(), at), 0.05f) << "it moves on its own";
+    EXPECT_EQ(c.rig.car->FrontLeftWheelCollider.get(), nullptr) << "the car drives on three wheels";
 }
