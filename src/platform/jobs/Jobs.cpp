@@ -83,10 +83,25 @@ struct Pool {
 };
 
 // Never freed: worker threads may still hold the arena while static destructors run at exit.
+Pool* g_pool = nullptr;
 Pool& P() {
-    static Pool* pool = new Pool();
+    static Pool* pool = g_pool = new Pool();
     return *pool;
 }
+
+// Hand-offs whose worker task found the job finished leave nothing behind, but a few may still wait in the
+// queue when the pool restarts or the process ends: they are dropped then (their tasks find the queue empty).
+void DropStaleHandOffs() {
+    std::shared_ptr<JobState> s;
+    while (P().ready.try_pop(s)) {
+    }
+}
+
+struct DropAtExit {
+    ~DropAtExit() {
+        if (g_pool) DropStaleHandOffs();
+    }
+} g_dropAtExit;
 
 void Launch(const std::shared_ptr<JobState>& s);
 
@@ -230,6 +245,7 @@ int Jobs::workerCount() { return P().workers.load(std::memory_order_relaxed); }
 
 void Jobs::SetWorkerCount(int n) {
     CompleteAll();
+    DropStaleHandOffs();
     Pool& p = P();
     int want = n <= 0 ? std::max(1, tbb::info::default_concurrency()) : n;
     if (want != p.workers.load() || !p.arena) p.Start(want);
