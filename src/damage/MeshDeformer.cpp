@@ -446,6 +446,12 @@ int MeshDeformer::GetMaterialID(const Renderer& renderer) {
     return m && m->HasProperty("_Color0") ? 0 : 1;
 }
 
+void MeshDeformerCompileJob::OnStart() {
+    NativeArray<Vector3> buffer(2);
+    Jobs::ScheduleParallelFor(DeformJob{buffer.Slice(), Vector3::zero(), Vector3::zero(), 0.0f}, 0, 1).Complete();
+    buffer.Dispose();
+}
+
 // --- registration ----------------------------------------------------------------------------------------------
 
 WRK_ENUM(MeshDeformer::MeshType) {
@@ -474,3 +480,5 @@ WRK_TYPE(MeshDeformer) {
         .Field("partsHoodCutout", &MeshDeformer::partsHoodCutout)
         .Field("defaultSpoiler", &MeshDeformer::defaultSpoiler);
 }
+
+WRK_TYPE(MeshDeformerCompileJob) {}

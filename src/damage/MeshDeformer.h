@@ -148,3 +148,10 @@ private:
     void CompletePending();
     engine::ListenerId endOfFrame_ = 0;
 };
+
+// Warms the dent job up on its first frame (one zero-item job over a small buffer, completed at once), so that
+// the first crash pays for nothing but its own dent.
+class MeshDeformerCompileJob : public engine::Behaviour {
+public:
+    void OnStart() override;
+};
