@@ -42,9 +42,10 @@ const CarAccess::Session& CarAccess::CurrentSession() {
     if (frame != Time::frameCount() || time != Time::time()) {
         frame = Time::frameCount();
         time = Time::time();
+        // One session search: the host test only matters online.
         s.singlePlayer = Utility::IsSinglePlayer();
-        s.multiplayerHost = Utility::IsMultiplayerHost();
-        s.decidesDamage = Utility::IsSinglePlayerOrHost() || DamageOnline::Get().SessionWithoutRunner();
+        s.multiplayerHost = !s.singlePlayer && Utility::IsMultiplayerHost();
+        s.decidesDamage = s.singlePlayer || s.multiplayerHost || DamageOnline::Get().SessionWithoutRunner();
     }
     return s;
 }
