@@ -97,9 +97,14 @@ void DropStaleHandOffs() {
     }
 }
 
+std::atomic<bool> g_exiting{false};
+
 struct DropAtExit {
     ~DropAtExit() {
-        if (g_pool) DropStaleHandOffs();
+        if (!g_pool) return;
+        g_exiting.store(true);  // no more hand-offs from here on
+        Jobs::CompleteAll();
+        DropStaleHandOffs();
     }
 } g_dropAtExit;
 
@@ -157,7 +162,7 @@ void WorkerTask() {
     std::shared_ptr<JobState> s;
     // Every enqueued task was preceded by one push, so the pop finds an entry.
     if (!P().ready.try_pop(s)) return;
-    for (int i = 0; i < 2; ++i) {
+    for (int i = 0; i < 2 && !g_exiting.load(std::memory_order_relaxed); ++i) {
         int active = s->helpers.fetch_add(1, std::memory_order_relaxed) + 1;
         int left = s->chunks - s->nextChunk.load(std::memory_order_relaxed);
         if (active >= P().workers.load(std::memory_order_relaxed) || left <= active) {
