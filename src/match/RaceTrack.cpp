@@ -5,7 +5,11 @@
 #include <stdexcept>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
+#include "core/Tracks.h"
 #include "match/Track.h"
+#include "platform/engine/Template.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/TypeRegistry.h"
@@ -153,6 +157,30 @@ void RaceTrack::CheckForDuplicateNodes() {
     UpdateNodeNames();
     FixNodeRotation();
 }
+
+float RaceTrack::StoredLength(const nlohmann::json& object) {
+    if (!object.is_object()) return 0.0f;
+    if (auto comps = object.find("components"); comps != object.end() && comps->is_array())
+        for (const auto& c : *comps)
+            if (c.is_object() && c.value("type", std::string()) == "RaceTrack" && c.contains("trackLength") &&
+                c["trackLength"].is_number())
+                return c["trackLength"].get<float>();
+    if (auto children = object.find("children"); children != object.end() && children->is_array())
+        for (const auto& child : *children)
+            if (float l = StoredLength(child); l > 0.0f) return l;
+    return 0.0f;
+}
+
+// The race length texts and rewards of the track catalogue read the route's stored length from the track's
+// template (without building the track).
+namespace {
+[[maybe_unused]] const bool kLengthSource = (Tracks::SetTrackLengthSource([](int i) {
+    auto& list = Tracks::I()->tracksRace;
+    if (i < 0 || i >= static_cast<int>(list.size())) return 0.0f;
+    const engine::Template* t = list[static_cast<std::size_t>(i)].track.Item();
+    return t ? RaceTrack::StoredLength(t->document()) : 0.0f;
+}), true);
+}  // namespace
 
 WRK_ENUM(RaceTrackTrigger::TriggerType) {
     e.Value("Finish", RaceTrackTrigger::TriggerType::Finish).Value("Checkpoint", RaceTrackTrigger::TriggerType::Checkpoint);

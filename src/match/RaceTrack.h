@@ -7,6 +7,8 @@
 // negative ones included, names a point of the route.
 #include <vector>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
 #include "platform/math/Color.h"
@@ -65,6 +67,9 @@ public:
     int GetNodeIndexAtDistance(float distance) const;
     // The node component of node k (none when missing).
     RaceTrackNode* NodeAt(int k) const;
+
+    // The trackLength stored in a track template's document (its RaceTrack component), 0 when it has none.
+    static float StoredLength(const nlohmann::json& templateObject);
 
     // Authoring operations (the generator already writes the built route; kept for tools and tests).
     void AddChildNodes();

@@ -109,6 +109,8 @@ TEST_F(TrackContentTest, EveryCircuitHasAClosedRouteOnTheRoadWithCheckpointsAndA
             EXPECT_GE(node->targetSpeed, route->minAiSpeed);
             EXPECT_LE(node->targetSpeed, route->maxAiSpeed);
         }
+        // The catalogue's race length (length texts and race rewards) is this route's.
+        EXPECT_NEAR(Tracks::GetTrackLenghtInMetres(i), route->trackLength, 0.5f);
         DropCarsAtStarts(track);
         Object::Destroy(loader_->gameObject());
         StepFrames(1);

@@ -6,6 +6,9 @@
 #include "MatchFixture.h"
 #include "core/Tracks.h"
 #include "core/UtilityData.h"
+#include "core/Utility.h"
+#include "match/GameManagerBase.h"
+#include "match/PlayerCameraManager.h"
 #include "match/Track.h"
 #include "match/TrackLoader.h"
 #include "platform/engine/GameObject.h"
@@ -84,6 +87,36 @@ TEST_F(TrackPicturesTest, EveryTrackFromAboveAndFromTheStart) {
             StepFrames(1);
         }
     }
+}
+
+TEST_F(TrackPicturesTest, ADemolitionMatchAndARaceThroughThePlayersChaseCamera) {
+    matchtest::RecordingHud hud;
+    MatchHud::Install(&hud);
+    GameManagerBase::fixedSeed = 2;
+    for (auto mode : {UtilityData::SceneMode::Demolition, UtilityData::SceneMode::Racing}) {
+        const bool race = mode == UtilityData::SceneMode::Racing;
+        UtilityData::sceneMode = mode;
+        UtilityData::laps = 1;
+        Utility::LoadLevel(Tracks::I()->GetTrack(race ? Tracks::ModeRace : Tracks::ModeDemolition, race ? 1 : 0)->sceneName,
+                           UtilityData::MatchType::Default, false);
+        ASSERT_TRUE(StepUntil([] { return GameManagerBase::Instance() && GameManagerBase::Instance()->playerCarTransform(); }));
+        ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == GameManagerBase::State::Playing; }, 10.0));
+        StepFrames(race ? 30 : 150);
+        PlayerCameraManager* cams = PlayerCameraManager::I();
+        ASSERT_NE(cams, nullptr);
+        ASSERT_NE(cams->ActiveCam(), nullptr);
+        GraphicsDevice* d = GraphicsDevice::active();
+        d->RenderFrame();
+        RenderTarget screen = d->screen();
+        Image img = d->ReadFramebuffer(screen.framebuffer, 0, 0, screen.width, screen.height, 4);
+        const std::string name = race ? "match_race.png" : "match_demolition.png";
+        img.SavePng((out_ / name).string());
+        // The player's car sits in the lower middle of the chase view: it is not the sky colour there.
+        const uint8_t* p = img.At(img.width / 2, img.height * 3 / 5);
+        const Color32 sky = cams->ActiveCam()->backgroundColor;
+        EXPECT_GT(std::abs(p[0] - sky.r) + std::abs(p[1] - sky.g) + std::abs(p[2] - sky.b), 30) << name;
+    }
+    GameManagerBase::fixedSeed.reset();
 }
 
 }  // namespace

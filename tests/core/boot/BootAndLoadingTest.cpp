@@ -201,9 +201,17 @@ TEST_F(LoadLevelTest, GameplaySceneKeepsTheScreenAwakeAndTheMenuLetsItSleep) {
     EXPECT_EQ(log.Count("OLWL: MainMenu"), 1);
 }
 
+// A match manager that only counts the hand-overs (no track, no cars).
+class CountingManager : public GameManagerBase {
+public:
+    int sceneLoadedCalls = 0;
+    void OnStart() override {}
+    void OnSceneLoaded() override { ++sceneLoadedCalls; }
+};
+
 TEST_F(LoadLevelTest, AfterTheLoadTheStoreIsFlushedAndTheMatchManagerToldOnce) {
     engine::GameObject* gmObject = engine::GameObject::Create("Match");
-    auto* gm = gmObject->AddComponent<GameManagerBase>();
+    auto* gm = gmObject->AddComponent<CountingManager>();
     engine::Object::DontDestroyOnLoad(gmObject);
     Save::Write("SomeKey", 3);
     ASSERT_FALSE(Save::currentStateSaved);

@@ -764,6 +764,58 @@ void WriteMap(const fs::path& out, const std::string& sceneName, const json& m) 
     WriteIfChanged(out / "Scenes" / (sceneName + ".json"), ordered{{"objects", objects}});
 }
 
+// ---- stand-in car body and wheel ------------------------------------------------------------------------------
+
+// The drivable stand-in cars (the bundler's car template) are drawn with these until the car models exist: a
+// body with a bonnet, a cabin with a sloped screen and a boot, 4.2 m x 1.8 m; a wheel of 0.33 m radius with a hub.
+void WriteCarStandIns(const fs::path& out) {
+    MeshBuilder body, cabin, wheel;
+    body.Box(V3(0, 0.55, 0), V3(1.8, 0.55, 4.2), 0, 1.0);
+    // cabin: a frustum over the middle, its screen sloped towards the front
+    {
+        const double y0 = 0.825, y1 = 1.35, zb0 = -1.35, zf0 = 0.75, zb1 = -1.0, zf1 = 0.1, w0 = 0.82, w1 = 0.7;
+        const V3 a(-w0, y0, zb0), b(w0, y0, zb0), c(w0, y0, zf0), d(-w0, y0, zf0);
+        const V3 e(-w1, y1, zb1), f(w1, y1, zb1), g(w1, y1, zf1), h(-w1, y1, zf1);
+        cabin.Quad(e, h, g, f, V3(0, 1, 0), 1.0);
+        cabin.Quad(d, c, g, h, V3(0, 0.6, 1), 1.0);
+        cabin.Quad(a, e, f, b, V3(0, 0.3, -1), 1.0);
+        cabin.Quad(a, d, h, e, V3(-1, 0.1, 0), 1.0);
+        cabin.Quad(b, f, g, c, V3(1, 0.1, 0), 1.0);
+    }
+    {
+        const int seg = 18;
+        const double r = 0.33, hw = 0.12;
+        for (int s = 0; s < seg; ++s) {
+            double a0 = 2 * M_PI * s / seg, a1 = 2 * M_PI * (s + 1) / seg;
+            V3 p0(0, std::sin(a0) * r, std::cos(a0) * r), p1(0, std::sin(a1) * r, std::cos(a1) * r);
+            V3 n0 = Normalized(V3(0, std::sin((a0 + a1) / 2), std::cos((a0 + a1) / 2)));
+            wheel.Quad(p0 + V3(-hw, 0, 0), p1 + V3(-hw, 0, 0), p1 + V3(hw, 0, 0), p0 + V3(hw, 0, 0), n0, 0.5);
+            wheel.Triangle(V3(hw, 0, 0), p0 + V3(hw, 0, 0), p1 + V3(hw, 0, 0), V3(1, 0, 0), 0.5);
+            wheel.Triangle(V3(-hw, 0, 0), p0 + V3(-hw, 0, 0), p1 + V3(-hw, 0, 0), V3(-1, 0, 0), 0.5);
+        }
+    }
+    WriteBytesIfChanged(out / "Placeholders" / "CarMeshes" / "Body.trackmesh", body.Bytes());
+    WriteBytesIfChanged(out / "Placeholders" / "CarMeshes" / "Cabin.trackmesh", cabin.Bytes());
+    WriteBytesIfChanged(out / "Placeholders" / "CarMeshes" / "Wheel.trackmesh", wheel.Bytes());
+    // One paint per car of the catalogue, round a palette of twelve.
+    static const double palette[12][3] = {{0.75, 0.1, 0.08}, {0.1, 0.3, 0.7}, {0.95, 0.75, 0.1}, {0.1, 0.55, 0.25},
+                                          {0.9, 0.9, 0.88}, {0.12, 0.12, 0.14}, {0.9, 0.45, 0.05}, {0.45, 0.15, 0.6},
+                                          {0.2, 0.7, 0.8}, {0.55, 0.55, 0.58}, {0.6, 0.05, 0.25}, {0.35, 0.25, 0.12}};
+    for (int n = 0; n < 128; ++n) {
+        const double* c = palette[n % 12];
+        ordered m{{"shader", "Standard"},
+                  {"colors", ordered{{"_Color", ordered::array({c[0], c[1], c[2], 1.0})}}},
+                  {"floats", ordered{{"_Glossiness", 0.6}}}};
+        WriteIfChanged(out / "Placeholders" / "CarMeshes" / ("Paint" + std::to_string(n) + ".mat.json"), m);
+    }
+    WriteIfChanged(out / "Placeholders" / "CarMeshes" / "Glass.mat.json",
+                   ordered{{"shader", "Standard"}, {"colors", ordered{{"_Color", ordered::array({0.15, 0.18, 0.22, 1.0})}}},
+                           {"floats", ordered{{"_Glossiness", 0.9}}}});
+    WriteIfChanged(out / "Placeholders" / "CarMeshes" / "Tyre.mat.json",
+                   ordered{{"shader", "Standard"}, {"colors", ordered{{"_Color", ordered::array({0.08, 0.08, 0.08, 1.0})}}},
+                           {"floats", ordered{{"_Glossiness", 0.1}}}});
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -782,6 +834,7 @@ int main(int argc, char** argv) {
         const json cat = ReadJson(catalogue);
         const json lay = ReadJson(layouts);
         WriteMaterials(out);
+        WriteCarStandIns(out);
         int i = 0;
         for (const json& t : cat.at("tracksDemo")) {
             const std::string scene = t.at("sceneName");

@@ -1,0 +1,276 @@
+// match_driver: runs one whole single-player match headless with every car driven by the computer, at the
+// fixed physics step with a fixed frame time, and reports how it went and what it cost.
+//
+//   match_driver --mode demolition|race --track N --cars N --difficulty N --laps N --seed N --workers N
+//                --max-seconds S
+//
+// A progress line goes to standard error now and then; the last line on standard output is one JSON object:
+// sim_s, wall_s, ratio, phases (name -> seconds), peak_rss_mb, winner, cars (name, place, health, laps, wrecked)
+// and hash (positions, rotations, velocities and health of every car at the end). The same seed on the same build
+// and machine gives the same hash. Exit status: 0 the match ended, 1 --max-seconds ran out first, 2 bad arguments.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/GameSettings.h"
+#include "core/Tracks.h"
+#include "core/Utility.h"
+#include "core/UtilityData.h"
+#include "vehicle/CarComponents.h"
+#include "vehicle/VehicleHooks.h"
+#include "match/CompetitorRace.h"
+#include "match/GameManagerBase.h"
+#include "match/GameManagerRacing.h"
+#include "match/MatchProfile.h"
+#include "match/PlayerBase.h"
+#include "platform/engine/Engine.h"
+#include "platform/io/Log.h"
+#include "platform/io/Paths.h"
+#include "platform/math/Random.h"
+#include "platform/physics/Physics.h"
+#include "vehicle/Kyvo_CarControllerV3.h"
+
+using namespace engine;
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+
+struct Options {
+    std::string mode = "demolition";
+    int track = 0, cars = 8, difficulty = 2, laps = 2, seed = 1, workers = 1;
+    double maxSeconds = 600.0;
+};
+
+int Usage(const std::string& why) {
+    std::cerr << "match_driver: " << why << "\n"
+              << "usage: match_driver --mode demolition|race --track N --cars N --difficulty N --laps N --seed N"
+                 " --workers N --max-seconds S\n";
+    return 2;
+}
+
+bool ParseInt(const char* s, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(s, &end, 10);
+    if (!end || *end || end == s || v < -1000000 || v > 1000000) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+std::optional<Options> Parse(int argc, char** argv, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (i + 1 >= argc) {
+            error = "missing value after " + a;
+            return std::nullopt;
+        }
+        const char* v = argv[++i];
+        bool ok = true;
+        if (a == "--mode") {
+            o.mode = v;
+            ok = o.mode == "demolition" || o.mode == "race";
+        } else if (a == "--track") ok = ParseInt(v, o.track) && o.track >= 0;
+        else if (a == "--cars") ok = ParseInt(v, o.cars) && o.cars >= 2 && o.cars <= 8;
+        else if (a == "--difficulty") ok = ParseInt(v, o.difficulty) && o.difficulty >= 0;
+        else if (a == "--laps") ok = ParseInt(v, o.laps) && o.laps >= 1 && o.laps <= 50;
+        else if (a == "--seed") ok = ParseInt(v, o.seed);
+        else if (a == "--workers") ok = ParseInt(v, o.workers) && o.workers >= 0;
+        else if (a == "--max-seconds") {
+            char* end = nullptr;
+            o.maxSeconds = std::strtod(v, &end);
+            ok = end && !*end && o.maxSeconds > 0;
+        } else {
+            error = "unknown option " + a;
+            return std::nullopt;
+        }
+        if (!ok) {
+            error = "bad value '" + std::string(v) + "' for " + a;
+            return std::nullopt;
+        }
+    }
+    return o;
+}
+
+std::uint64_t Fnv(std::uint64_t h, const void* data, std::size_t n) {
+    const auto* p = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+std::uint64_t HashFloats(std::uint64_t h, std::initializer_list<float> fs) {
+    for (float f : fs) h = Fnv(h, &f, sizeof f);
+    return h;
+}
+
+double PeakRssMb() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = Parse(argc, argv, error);
+    if (!parsed) return Usage(error);
+    const Options opt = *parsed;
+
+    // A first run of the game in a fresh data folder, headless.
+    std::filesystem::path tmp = std::filesystem::temp_directory_path() / ("wrk_match_driver_" + std::to_string(getpid()));
+    std::filesystem::create_directories(tmp / "data");
+    std::filesystem::create_directories(tmp / "config");
+    Paths::Overrides paths;
+    paths.dataDir = (tmp / "data").string();
+    paths.configDir = (tmp / "config").string();
+    paths.assetsDir = WRK_ASSET_DIRS;
+    Paths::SetOverrides(paths);
+    ::setenv("WRECKLUND_SERVER_URL", "http://127.0.0.1:9/", 1);
+    Runtime::Init();
+    Utility::I();
+
+    const bool race = opt.mode == "race";
+    const int trackCount = Tracks::I()->TrackCount(race ? Tracks::ModeRace : Tracks::ModeDemolition);
+    if (opt.track >= trackCount) return Usage("no track " + std::to_string(opt.track) + " (there are " + std::to_string(trackCount) + ")");
+    auto& rows = GameSettings::I()->difficulties;
+    if (opt.difficulty >= static_cast<int>(rows.size()))
+        return Usage("no difficulty " + std::to_string(opt.difficulty) + " (there are " + std::to_string(rows.size()) + ")");
+    // The difficulty row decides the opponents; the driver asks for cars - 1 of them.
+    rows[static_cast<std::size_t>(opt.difficulty)].opponents = opt.cars - 1;
+
+    UtilityData::sceneMode = race ? UtilityData::SceneMode::Racing : UtilityData::SceneMode::Demolition;
+    UtilityData::matchType = UtilityData::MatchType::Default;
+    if (race) {
+        UtilityData::raceTrack = opt.track;
+        UtilityData::difficultyRace = opt.difficulty;
+        UtilityData::laps = opt.laps;
+    } else {
+        UtilityData::demoTrack = opt.track;
+        UtilityData::difficultyDemo = opt.difficulty;
+    }
+    GameManagerBase::fixedSeed = opt.seed;
+    GameManagerBase::aiDrivesPlayer = true;
+    Random::InitState(opt.seed);
+    const Tracks::TrackContainer* track = Tracks::I()->GetTrack(race ? Tracks::ModeRace : Tracks::ModeDemolition, opt.track);
+    Utility::LoadLevel(track->sceneName, UtilityData::MatchType::Default, false);
+
+    Physics::ResetStepTimes();
+    match::MatchProfile::Reset();
+    match::MatchProfile::enabled = true;
+
+    auto ended = [&]() {
+        GameManagerBase* gm = GameManagerBase::Instance();
+        if (!gm || GameManagerBase::state != GameManagerBase::State::GameOver) return false;
+        if (!race) return gm->activeCars.size() <= 1;
+        auto* rm = dynamic_cast<GameManagerRacing*>(gm);
+        if (!rm) return true;
+        for (auto& c : rm->raceCars)
+            if (c && c->state != CompetitorBase::State::Finished) return false;
+        return true;
+    };
+
+    const auto wallStart = std::chrono::steady_clock::now();
+    double sim = 0.0, lastReport = 0.0;
+    bool done = false;
+    double simAtStart = -1.0;
+    while (sim < opt.maxSeconds + 20.0) {
+        Loop::Step(kFrame);
+        if (GameManagerBase::state == GameManagerBase::State::Playing && simAtStart < 0) simAtStart = sim;
+        sim += kFrame;
+        if (ended()) {
+            done = true;
+            break;
+        }
+        if (simAtStart >= 0 && sim - simAtStart > opt.maxSeconds) break;
+        if (sim - lastReport >= 30.0) {
+            lastReport = sim;
+            GameManagerBase* gm = GameManagerBase::Instance();
+            std::cerr << "match_driver: " << static_cast<int>(sim) << " s simulated, "
+                      << (gm ? gm->activeCars.size() : 0) << " cars running\n";
+        }
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    match::MatchProfile::enabled = false;
+
+    nlohmann::ordered_json out;
+    out["sim_s"] = sim;
+    out["wall_s"] = wall;
+    out["ratio"] = wall > 0 ? sim / wall : 0.0;
+    // Phases that cannot be told apart from their neighbours yet read null: damage (the collision queue runs in
+    // the contact callbacks and the controllers' steps), deformation (the end-of-frame job pass) and effects
+    // (sound and particles inside the controllers' frame steps).
+    nlohmann::ordered_json phases;
+    const double physics = Physics::stepTimes().total();
+    const double vehicles = match::MatchProfile::seconds[static_cast<std::size_t>(match::Phase::Vehicles)];
+    const double drivers = match::MatchProfile::seconds[static_cast<std::size_t>(match::Phase::Drivers)];
+    phases["physics"] = physics;
+    phases["vehicles"] = vehicles;
+    phases["drivers"] = drivers;
+    phases["damage"] = nullptr;
+    phases["deformation"] = nullptr;
+    phases["effects"] = nullptr;
+    phases["rest"] = wall - physics - vehicles - drivers;
+    out["phases"] = phases;
+    out["peak_rss_mb"] = PeakRssMb();
+    out["workers"] = opt.workers;
+
+    GameManagerBase* gm = GameManagerBase::Instance();
+    std::uint64_t hash = 1469598103934665603ull;
+    nlohmann::ordered_json cars = nlohmann::ordered_json::array();
+    std::string winner;
+    if (gm) {
+        if (!gm->places.empty() && gm->places[0].car) winner = gm->places[0].name;
+        for (const auto& ref : gm->allCars) {
+            Transform* car = ref.get();
+            if (!car) continue;
+            const auto* hub = car->gameObject()->GetComponent<CarComponents>();
+            const auto* rb = car->gameObject()->GetComponent<Rigidbody>();
+            const auto* ctl = car->gameObject()->GetComponent<Kyvo_CarControllerV3>();
+            const auto* comp = car->gameObject()->GetComponent<CompetitorRace>();
+            const Vector3 p = car->position();
+            const Quaternion q = car->rotation();
+            const Vector3 v = rb ? rb->velocity() : Vector3::zero();
+            const Vector3 w = rb ? rb->angularVelocity() : Vector3::zero();
+            const float hp = hub ? VehicleHooks::Damage().CurrentHealth(*hub) : 0.0f;
+            hash = HashFloats(hash, {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, w.x, w.y, w.z, hp});
+            int place = 0;
+            for (std::size_t k = 0; k < gm->places.size(); ++k)
+                if (gm->places[k].car.get() == car) place = static_cast<int>(k) + 1;
+            nlohmann::ordered_json c;
+            c["name"] = car->gameObject()->name();
+            c["place"] = comp ? comp->position : place;
+            c["health"] = hp;
+            c["laps"] = comp ? comp->lap - 1 : 0;
+            c["wrecked"] = ctl ? ctl->destroyed : false;
+            cars.push_back(c);
+        }
+        if (race)
+            if (auto* rm = dynamic_cast<GameManagerRacing*>(gm))
+                if (!rm->raceCars.empty() && rm->raceCars[0]) winner = rm->raceCars[0]->gameObject()->name();
+    }
+    out["winner"] = winner;
+    out["cars"] = cars;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    out["hash"] = hex;
+
+    Runtime::Shutdown();
+    Paths::ClearOverrides();
+    std::error_code ec;
+    std::filesystem::remove_all(tmp, ec);
+    std::cout << out.dump() << std::endl;
+    return done ? 0 : 1;
+}

@@ -1,0 +1,236 @@
+// Whole matches in the track scenes, headless, through the game's own road: UtilityData, Utility::LoadLevel, the
+// scene loader, the manager's opening, the countdown on real time, play, game over and the rewards.
+#include "MatchFixture.h"
+#include "core/GamePrefabs.h"
+#include "core/GameSettings.h"
+#include "core/PlayerData.h"
+#include "core/Save.h"
+#include "core/Tracks.h"
+#include "core/Utility.h"
+#include "core/UtilityData.h"
+#include "match/CompetitorRace.h"
+#include "match/GameManagerDemolition.h"
+#include "match/GameManagerFreedrive.h"
+#include "match/GameManagerRacing.h"
+#include "match/PlayerBase.h"
+#include "match/PlayerCameraManager.h"
+#include "platform/engine/GameObject.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/physics/Rigidbody.h"
+#include "vehicle/Kyvo_CarControllerV3.h"
+
+using namespace engine;
+using State = GameManagerBase::State;
+
+namespace {
+
+class MatchModesTest : public matchtest::MatchFixture {
+protected:
+    void SetUp() override {
+        MatchFixture::SetUp();
+        // The match rules alone: no HUD canvases in the scenes, so the recording HUD is the one installed.
+        GamePrefabs* prefabs = GamePrefabs::I();
+        prefabs->uiCanvasDemolition = prefabs->uiCanvasRacing = prefabs->uiCanvasFreedrive = nullptr;
+        MatchHud::Install(&hud_);
+        GameManagerBase::fixedSeed = 5;
+    }
+    void TearDown() override {
+        GameManagerBase::fixedSeed.reset();
+        GameManagerBase::aiDrivesPlayer = false;
+        MatchFixture::TearDown();
+    }
+    // Loads a track scene as a menu would and steps until its manager has spawned the cars.
+    GameManagerBase* Load(UtilityData::SceneMode mode, int track, int difficulty = 0) {
+        UtilityData::sceneMode = mode;
+        const bool race = mode == UtilityData::SceneMode::Racing;
+        if (race) {
+            UtilityData::raceTrack = track;
+            UtilityData::difficultyRace = difficulty;
+        } else {
+            UtilityData::demoTrack = track;
+            UtilityData::difficultyDemo = difficulty;
+        }
+        std::string scene;
+        if (mode == UtilityData::SceneMode::FreeDrive) scene = Tracks::I()->mapsFreedrive[static_cast<std::size_t>(track)].sceneName;
+        else scene = Tracks::I()->GetTrack(race ? Tracks::ModeRace : Tracks::ModeDemolition, track)->sceneName;
+        Utility::LoadLevel(scene, UtilityData::MatchType::Default, false);
+        const bool spawned = StepUntil([] {
+            GameManagerBase* gm = GameManagerBase::Instance();
+            return gm && gm->playerCarTransform() != nullptr;
+        });
+        EXPECT_TRUE(spawned) << "no player car in " << scene;
+        return GameManagerBase::Instance();
+    }
+    static Kyvo_CarControllerV3* Controller(Transform* car) {
+        return car ? car->gameObject()->GetComponent<Kyvo_CarControllerV3>() : nullptr;
+    }
+
+    matchtest::RecordingHud hud_;
+};
+
+TEST_F(MatchModesTest, TheStatesFollowTheCountdownOnRealTimeAndCarsGetControlAtGo) {
+    GameManagerBase* gm = Load(UtilityData::SceneMode::Demolition, 0);
+    ASSERT_NE(gm, nullptr);
+    EXPECT_EQ(GameManagerBase::state, State::WaitingForCountdown);
+    // Opening: opponents of the easy row plus the player, frozen but for settling, one empty row each.
+    const int opponents = GameSettings::I()->difficulties[0].opponents;
+    ASSERT_EQ(static_cast<int>(gm->activeCars.size()), opponents + 1);
+    EXPECT_EQ(gm->places.size(), gm->activeCars.size());
+    for (auto& car : gm->activeCars) {
+        EXPECT_EQ(car->gameObject()->GetComponent<Rigidbody>()->constraints(), 42);
+        EXPECT_FALSE(Controller(car.get())->canControl) << "frozen until GO!";
+    }
+    EXPECT_EQ(hud_.carsLeft, "Cars: " + std::to_string(opponents + 1));
+
+    // The app root hands the scene over one second after the loading screen went; then 1 s game time + 0.5 s
+    // + "3", "2", "1" of one real second each, and "GO!".
+    ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == State::Countdown; }, 5.0));
+    const float start = Time::unscaledTime();
+    ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == State::Playing; }, 10.0));
+    EXPECT_NEAR(Time::unscaledTime() - start, 4.5f, 0.05f);
+    EXPECT_EQ(hud_.countdownTexts, (std::vector<std::string>{"3", "2", "1", "GO!"}));
+    for (auto& car : gm->activeCars) {
+        EXPECT_TRUE(Controller(car.get())->canControl);
+        EXPECT_EQ(car->gameObject()->GetComponent<Rigidbody>()->constraints(), 0);
+    }
+    ASSERT_TRUE(StepUntil([gm] { return gm->countdownDone(); }, 2.0));
+    EXPECT_TRUE(hud_.pauseButtonInteractable);
+    const float t0 = gm->time;
+    StepFrames(60);
+    EXPECT_NEAR(gm->time - t0, 1.0f, 0.02f) << "match time runs while Playing";
+}
+
+TEST_F(MatchModesTest, PauseStopsTimeInSinglePlayerAndAPauseRightAfterGoHolds) {
+    GameManagerBase* gm = Load(UtilityData::SceneMode::Demolition, 1);
+    ASSERT_NE(gm, nullptr);
+    // Pausing before play only makes the overlay.
+    gm->PauseGame(true);
+    EXPECT_EQ(hud_.pauseCreated, 1);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+    ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == State::Playing; }, 10.0));
+    // Escape in the half second after "GO!": the countdown's last step must not undo it.
+    ScriptedInput input;
+    input.PressKey(KeyCode::Escape);
+    StepFrames(2);
+    input.ReleaseKey(KeyCode::Escape);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_TRUE(hud_.pauseShown);
+    StepFrames(60);  // a real second later the countdown is over
+    EXPECT_TRUE(gm->countdownDone());
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f) << "the pause holds";
+    const float t = gm->time;
+    StepFrames(30);
+    EXPECT_FLOAT_EQ(gm->time, t);
+    gm->PauseGame(false);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_FALSE(hud_.pauseShown);
+    EXPECT_EQ(hud_.pauseCreated, 1) << "the overlay is made once";
+}
+
+TEST_F(MatchModesTest, OpponentsWreckedOneByOneLeaveThePlayerFirstAndPayBasePlusDamage) {
+    Save::Write("Money", 1000);
+    GameManagerBase* gm = Load(UtilityData::SceneMode::Demolition, 2);
+    ASSERT_NE(gm, nullptr);
+    ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == State::Playing; }, 10.0));
+    Transform* player = gm->playerCarTransform();
+    std::vector<Transform*> others;
+    for (auto& c : gm->activeCars)
+        if (c.get() != player) others.push_back(c.get());
+    const int total = static_cast<int>(gm->activeCars.size());
+    gm->AddPlayerDealtDamage(2.5f);  // 2.5 x 15 = 37.5, rounded to the even 38
+    for (std::size_t k = 0; k < others.size(); ++k) {
+        Controller(others[k])->Destroy();  // the wreck reports to the manager
+        StepFrames(2);
+        EXPECT_EQ(gm->places[static_cast<std::size_t>(total - 1 - static_cast<int>(k))].car.get(), others[k])
+            << "the first wreck takes the last row";
+    }
+    EXPECT_EQ(GameManagerBase::state, State::GameOver);
+    EXPECT_EQ(gm->GetPlayerRank(), 1);
+    EXPECT_EQ(gm->places[0].car.get(), player);
+    const int base = GameSettings::I()->GetRewardDemo(1);
+    EXPECT_EQ(gm->rewardTotal, base + 38);
+    EXPECT_EQ(Utility::GetCurrentMoney(), 1000 + base + 38);
+    EXPECT_EQ(hud_.gameOverRank, 1);
+    ASSERT_EQ(static_cast<int>(hud_.rows.size()), total);
+    EXPECT_EQ(hud_.rows[0].status, "Running");
+    EXPECT_TRUE(hud_.rows[0].isPlayer);
+    EXPECT_EQ(hud_.rows[1].status, "Wrecked");
+    // A second end (another report after game over) pays nothing more.
+    gm->GameOver(1);
+    EXPECT_EQ(Utility::GetCurrentMoney(), 1000 + base + 38);
+}
+
+TEST_F(MatchModesTest, APlayerWreckedFirstEndsTheMatchWithHisPlaceAndTheOthersFightOn) {
+    Save::Write("Money", 0);
+    GameManagerBase* gm = Load(UtilityData::SceneMode::Demolition, 0);
+    ASSERT_NE(gm, nullptr);
+    ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == State::Playing; }, 10.0));
+    const int total = static_cast<int>(gm->activeCars.size());
+    Controller(gm->playerCarTransform())->Destroy();
+    StepFrames(2);
+    EXPECT_EQ(GameManagerBase::state, State::GameOver);
+    EXPECT_EQ(gm->GetPlayerRank(), total) << "the first wreck is last";
+    EXPECT_EQ(hud_.gameOverRank, total);
+    EXPECT_EQ(Utility::GetCurrentMoney(), GameSettings::I()->GetRewardDemo(total));
+    EXPECT_EQ(hud_.messages.back(), "You have been destroyed!");
+    // The next wreck fills the row above and updates the open result screen.
+    Transform* next = gm->activeCars[0].get();
+    Controller(next)->Destroy();
+    StepFrames(2);
+    EXPECT_EQ(gm->places[static_cast<std::size_t>(total - 2)].car.get(), next);
+    EXPECT_EQ(hud_.rows[static_cast<std::size_t>(total - 2)].status, "Wrecked");
+}
+
+TEST_F(MatchModesTest, FreeDriveSpawnsADrivableInvincibleCarAtOnceAndPaysCoins) {
+    Save::Write("Money", 100);
+    const State before = GameManagerBase::state;
+    GameManagerBase* gm = Load(UtilityData::SceneMode::FreeDrive, 0);
+    ASSERT_NE(gm, nullptr);
+    auto* fd = dynamic_cast<GameManagerFreedrive*>(gm);
+    ASSERT_NE(fd, nullptr);
+    EXPECT_EQ(GameManagerBase::state, before) << "free drive keeps the last match state";
+    EXPECT_TRUE(gm->activeCars.empty());
+    Transform* car = gm->playerCarTransform();
+    EXPECT_EQ(car->gameObject()->GetComponent<Rigidbody>()->constraints(), 0);
+    EXPECT_TRUE(Controller(car)->canControl);
+    ASSERT_NE(car->gameObject()->GetComponent<PlayerLocal>(), nullptr);
+    // Full throttle from the keyboard: the car moves off without a countdown.
+    ScriptedInput input;
+    input.PressKey(KeyCode::W);
+    const Vector3 start = car->position();
+    StepFrames(300);
+    EXPECT_GT(Vector3::Distance(car->position(), start), 5.0f);
+    fd->CollectedCoin(500);
+    EXPECT_EQ(Utility::GetCurrentMoney(), 600);
+    EXPECT_EQ(hud_.coins, 500);
+    // Escape opens the menu and pauses; the next one continues.
+    hud_.menuOpen = false;
+    input.PressKey(KeyCode::Escape);
+    StepFrames(1);
+    input.ReleaseKey(KeyCode::Escape);
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.0f);
+    input.PressKey(KeyCode::Escape);
+    StepFrames(1);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST_F(MatchModesTest, ARaceSpawnsInvincibleCompetitorsOnTheGridAndOrdersThemByProgress) {
+    UtilityData::laps = 1;
+    GameManagerBase* gm = Load(UtilityData::SceneMode::Racing, 0, 1);
+    auto* rm = dynamic_cast<GameManagerRacing*>(gm);
+    ASSERT_NE(rm, nullptr);
+    EXPECT_EQ(rm->raceCars.size(), gm->activeCars.size());
+    ASSERT_TRUE(rm->playerRaceCar);
+    ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == State::Playing; }, 10.0));
+    for (auto& c : rm->raceCars) EXPECT_EQ(c->state, CompetitorBase::State::Racing);
+    StepFrames(300);
+    // The competitors move on after the manager sorted them in a frame: sort on this frame's progress.
+    rm->CalculateRacePositions();
+    // Positions are a permutation of 1..n in the sorted order.
+    for (std::size_t k = 0; k < rm->raceCars.size(); ++k) EXPECT_EQ(rm->raceCars[k]->position, static_cast<int>(k) + 1);
+    for (std::size_t k = 1; k < rm->raceCars.size(); ++k)
+        EXPECT_LE(rm->raceCars[k - 1]->CompareTo(*rm->raceCars[k]), 0);
+}
+
+}  // namespace
