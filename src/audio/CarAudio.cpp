@@ -9,6 +9,10 @@
 #include "platform/engine/TypeRegistry.h"
 #include "platform/math/Mathf.h"
 #include "platform/math/Random.h"
+#include "platform/physics/Rigidbody.h"
+#include "platform/physics/WheelCollider.h"
+#include "vehicle/Kyvo_CarControllerV3.h"
+#include "vehicle/Kyvo_WheelCollider.h"
 
 using engine::Mathf;
 
@@ -24,7 +28,32 @@ void Deactivate(engine::Component* c) {
 
 }  // namespace
 
-bool (*CarAudio::readCar)(CarAudio& self, CarState& out) = nullptr;
+bool (*CarAudio::readCar)(CarAudio& self, CarState& out) = &CarAudio::ReadController;
+
+bool CarAudio::ReadController(CarAudio& self, CarState& out) {
+    const Kyvo_CarControllerV3* car = self.GetComponentInParent<Kyvo_CarControllerV3>();
+    if (!car) return false;
+    out.speed = car->speed;
+    out.rawEngineRPM = car->rawEngineRPM;
+    out.gasInput = car->gasInput;
+    out.brakeInput = car->brakeInput;
+    out.direction = car->direction;
+    out.changingGear = car->changingGear;
+    out.velocity = car->rigid ? car->rigid->velocity().magnitude() : 0.0f;
+    out.turbo = car->engine.turbo;
+    const Kyvo_WheelCollider* wheels[4] = {car->FrontLeftWheelCollider.get(), car->FrontRightWheelCollider.get(),
+                                           car->RearLeftWheelCollider.get(), car->RearRightWheelCollider.get()};
+    for (std::size_t i = 0; i < 4; ++i) {
+        WheelState& w = out.wheels[i];
+        const Kyvo_WheelCollider* k = wheels[i];
+        w.present = k != nullptr;
+        if (!k) continue;
+        w.rpm = k->wheelCollider ? k->wheelCollider->rpm() : 0.0f;
+        w.totalSlip = k->totalSlip;
+        w.ground = &k->gT;
+    }
+    return true;
+}
 
 // --- gear shifts ---------------------------------------------------------------------------------------------
 
@@ -176,6 +205,18 @@ void CarAudio::Setup(bool isPlayer, float rpmMax, float maxSpeed) {
         if (i.s->isActiveAndEnabled()) i.s->Play();
     }
     if (engine::AudioSource* w = srcWheel.get()) w->volume = 0.35f;
+}
+
+void CarAudio::Setup(bool isPlayer) {
+    const Kyvo_CarControllerV3* car = GetComponentInParent<Kyvo_CarControllerV3>();
+    const float rpmMax = car && car->engine.rpmMax > 0 ? float(car->engine.rpmMax) : 7000.0f;
+    Setup(isPlayer, rpmMax, car ? car->maxSpeed : 0.0f);
+}
+
+void CarAudio::SetEngineSound(const std::string& sound) {
+    CarSoundControllerEngine* e = engine.get();
+    if (!e || sound.empty()) return;
+    if (auto s = engine::Resources::Load<EngineSound>(sound)) e->sound = std::move(s);
 }
 
 void CarAudio::UpdateManual() {

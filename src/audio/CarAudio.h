@@ -15,6 +15,7 @@
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
+#include "vehicle/VehicleHooks.h"
 
 class CarSoundControllerShifting : public engine::Behaviour {
 public:
@@ -53,7 +54,7 @@ private:
     bool started_ = false;
 };
 
-class CarAudio : public engine::Behaviour {
+class CarAudio : public CarAudioBase {
 public:
     // One wheel as the car sounds read it.
     struct WheelState {
@@ -87,22 +88,28 @@ public:
     bool turboAudible = true;
 
     // Set-up: the group by isPlayer, the shift and engine sounds, the three car sources and their first clips.
-    void Setup(bool isPlayer, float rpmMax = 7000.0f, float maxSpeed = 0.0f);
+    void Setup(bool isPlayer, float rpmMax, float maxSpeed);
+    // The controller's set-up: the rev range and top speed come from the car's controller (7000 rpm and no top
+    // speed without one).
+    void Setup(bool isPlayer) override;
     // One frame from the vehicle controller.
-    void UpdateManual();
+    void UpdateManual() override;
+    // The engine sound controller takes the EngineSound at this resource path (none: it keeps its sound).
+    void SetEngineSound(const std::string& sound) override;
     // One frame on a given state (skipped while disabled).
     void UpdateWith(const CarState& car);
-    void PlayShiftSound();
+    void PlayShiftSound() override;
     // The car is wrecked: its sound objects go, engine, shift and turbo included, and this component.
-    void Destroy();
+    void Destroy() override;
     // A showroom car: silent for good.
     void DisableAll();
     // Prepared for replay: the brake squeal object is switched off.
     void ReplayDestroy();
 
     // Fills the state from the car's vehicle controller; false when there is none (the frame is skipped).
-    // Installed by the vehicle layer.
+    // By default ReadController: the Kyvo_CarControllerV3 on the hub's object or above it.
     static bool (*readCar)(CarAudio& self, CarState& out);
+    static bool ReadController(CarAudio& self, CarState& out);
 
     // Kernels of the frame, apart from the engine objects.
     // The brake squeal volume (0 unless driving forward).

@@ -7,6 +7,7 @@
 #include "platform/math/Random.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/QualitySettings.h"
+#include "vehicle/Kyvo_CarControllerV3.h"
 
 namespace {
 bool QualityIs(const char* name) { return engine::QualitySettings::GetQualityLevel() == engine::QualitySettings::IndexOf(name); }
@@ -14,7 +15,20 @@ bool QualityIs(const char* name) { return engine::QualitySettings::GetQualityLev
 
 // --- exhaust -------------------------------------------------------------------------------------------------
 
-bool (*Kyvo_Exhaust::readCar)(Kyvo_Exhaust& self, CarState& out) = nullptr;
+bool (*Kyvo_Exhaust::readCar)(Kyvo_Exhaust& self, CarState& out) = &Kyvo_Exhaust::ReadController;
+
+bool Kyvo_Exhaust::ReadController(Kyvo_Exhaust& self, CarState& out) {
+    const Kyvo_CarControllerV3* car = self.GetComponentInParent<Kyvo_CarControllerV3>();
+    if (!car) return false;
+    out.engineRunning = car->engineRunning;
+    out.engineRPM = car->engineRPM;
+    out.rpmMax = car->engine.rpmMax > 0 ? float(car->engine.rpmMax) : 7000.0f;
+    out.throttle = car->_gasInput();
+    out.boosting = car->IsBoosting();
+    out.speed = car->speed;
+    out.velocity = car->rigid ? car->rigid->velocity() : engine::Vector3::zero();
+    return true;
+}
 
 void Kyvo_Exhaust::OnStart() { Setup(); }
 

@@ -6,9 +6,10 @@
 #include "audio/ParticleManager.h"
 #include "platform/engine/Component.h"
 #include "platform/render/Light.h"
+#include "vehicle/VehicleHooks.h"
 
 // Kyvo_Exhaust: exhaust smoke (id 0) and flame (id 1) records per exhaust point, and a flickering light.
-class Kyvo_Exhaust : public engine::Behaviour {
+class Kyvo_Exhaust : public ExhaustBase {
 public:
     // What the exhaust reads of its car each frame.
     struct CarState {
@@ -32,13 +33,15 @@ public:
     // Set-up: the records, the light at intensity 0 (removed at Low quality).
     void Setup();
     // One frame from the vehicle controller.
-    void UpdateManual();
+    void UpdateManual() override;
     void UpdateWith(const CarState& car);
     // The car is wrecked: records unregistered, the component removed.
-    void Destroy();
+    void Destroy() override;
 
-    // Fills the state from the car's vehicle controller; installed by the vehicle layer.
+    // Fills the state from the car's vehicle controller; by default ReadController (the Kyvo_CarControllerV3 on
+    // the exhaust's object or above it).
     static bool (*readCar)(Kyvo_Exhaust& self, CarState& out);
+    static bool ReadController(Kyvo_Exhaust& self, CarState& out);
 
     void OnStart() override;
     void OnDestroyed() override;

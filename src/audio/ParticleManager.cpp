@@ -121,7 +121,41 @@ std::shared_ptr<ParticleManager::ParticleCustom> ParticleManager::AddManualParti
     return rec;
 }
 
+std::shared_ptr<ParticleEmitterRecord> ParticleManager::GetCustomById(int id) {
+    auto r = std::make_shared<ServiceRecord>();
+    GetCustomById(r->own, id, false);
+    r->id = id;
+    r->startSpeed = r->own->startSpeed;
+    serviceRecords_.push_back(r);
+    return r;
+}
+
+void ParticleManager::ChangeTo(ParticleEmitterRecord& record, int id) {
+    record.id = id;
+    record.enabled = false;
+    if (auto* r = dynamic_cast<ServiceRecord*>(&record)) {
+        ChangeTo(r->own, id);
+        record.startSpeed = r->own->startSpeed;
+    }
+}
+
+void ParticleManager::Unregister(const std::shared_ptr<ParticleEmitterRecord>& record) {
+    auto& v = serviceRecords_;
+    for (auto it = v.begin(); it != v.end(); ++it) {
+        if (*it != record) continue;
+        RemoveCustomPS((*it)->own);
+        v.erase(it);
+        return;
+    }
+}
+
 void ParticleManager::EmitterPass() {
+    for (const auto& r : serviceRecords_) {
+        if (!r->own) continue;
+        r->own->enabled = r->enabled;
+        r->own->pos = r->position;
+        r->own->vel = r->velocity;
+    }
     const float now = engine::Time::time();
     for (const auto& r : customParticleSystems) {
         if (!r || !r->enabled) continue;

@@ -15,8 +15,11 @@
 #include "platform/math/Vector2.h"
 #include "platform/math/Vector3.h"
 #include "platform/render/ParticleSystem.h"
+#include "vehicle/VehicleHooks.h"
 
-class ParticleManager : public engine::Behaviour {
+// The manager is also the cars' particle service: a service record (ParticleEmitterRecord) is backed by one of
+// the manager's own records, which takes the service record's switch, position and velocity at each emitter pass.
+class ParticleManager : public engine::Behaviour, public ParticleService {
 public:
     static constexpr int IDEXHAUST = 0;
     static constexpr int IDEXHAUSTFLAME = 1;
@@ -85,6 +88,12 @@ public:
     // Loads a record's rate, lifetime, colour, size range and speed from a system.
     static void LoadDefaults(ParticleSystemCustom& r, const engine::ParticleSystem& s);
 
+    // The particle service: a registered record of emitter id, switched off; ChangeTo re-targets it (switched
+    // off); Unregister forgets it.
+    std::shared_ptr<ParticleEmitterRecord> GetCustomById(int id) override;
+    void ChangeTo(ParticleEmitterRecord& record, int id) override;
+    void Unregister(const std::shared_ptr<ParticleEmitterRecord>& record) override;
+
     // The after-frame pass (engine use and tests).
     void EmitterPass();
     void ManualPass();
@@ -94,6 +103,10 @@ public:
     void OnLateUpdate() override;
 
 private:
+    struct ServiceRecord : ParticleEmitterRecord {
+        Record own;
+    };
+    std::vector<std::shared_ptr<ServiceRecord>> serviceRecords_;
     void BuildManualRecords();
 };
 

@@ -4,6 +4,7 @@
 // triangle ground. A test driver plays the part of the driver components: it writes the inputs and calls the
 // controller's two steps from the engine's hooks.
 #include <array>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -78,6 +79,8 @@ struct CarBuild {
     bool withDriver = true;
     bool withEngineModel = true;  // an engine model with a fire point (the wreck's smoke and fire)
     std::string name = "Car";
+    // Adds further components to the finished, still inactive car (a sound hub, an exhaust).
+    std::function<void(engine::GameObject& root)> dress;
 };
 
 struct Rig {
@@ -151,6 +154,7 @@ inline Rig BuildCar(const CarBuild& b) {
         r.driver = r.root->AddComponent<TestDriver>();
         r.driver->car = r.car;
     }
+    if (b.dress) b.dress(*r.root);
     r.root->SetActive(true);
     return r;
 }
