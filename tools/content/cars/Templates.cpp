@@ -330,6 +330,12 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
                       {"cameraFP", Ref(idCamFP)},
                       {"cameraHood", Ref(idCamHood)},
                       {"cameraWheel", Ref(idCamWheel)}});
+    // Health and the collision queue: the wheels are the damageable parts every car has (slot 0, the engine, stays
+    // empty until the engine part is modelled).
+    ordered parts = ordered::array({nullptr});
+    for (int w = 0; w < 4; ++w) parts.push_back(Ref(idWheelCollider[w]));
+    root.Comp(ordered{{"type", "CarHealth"}, {"id", 8}});
+    root.Comp(ordered{{"type", "CarCollision"}, {"id", 9}, {"health", Ref(8)}, {"carParts", parts}});
     root.j["layer"] = 12;  // Car
 
     // Body and panels.
