@@ -2,6 +2,4 @@
 
 #include "platform/engine/TypeRegistry.h"
 
-WRK_TYPE(Attachment) {}
-WRK_TYPE(RoofAttachment) {}
 WRK_TYPE(MeshDeformerBone) {}
