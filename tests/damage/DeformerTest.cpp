@@ -98,7 +98,7 @@ TEST_F(DeformerTest, CombiningGroupsPartsByBoneAndMaterial) {
     EXPECT_EQ(md->PaintMaterial(), paint);
     EXPECT_EQ(md->GlassMaterial(), glass);
     EXPECT_FALSE(body->GetComponent<MeshRenderer>()->enabled()) << "the combined renderer draws the parts";
-    // The glass part 0.5 m above the body lies in the body bone's frame.
+    // The glass piece half a metre above the body lies in the body bone's frame.
     EXPECT_FLOAT_EQ(md->meV[41 * 41].y, 0.5f);
     EXPECT_TRUE(md->meshParts.empty());
     EXPECT_EQ(md->GetHoodParent(), nullptr) << "after combining there is no hood to open";
