@@ -1,5 +1,6 @@
 #include "match/GameManagerBase.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -386,3 +387,10 @@ namespace {
     return true;
 }();
 }  // namespace
+
+int GameManagerBase::OpponentsForDifficulty(int difficulty) {
+    const auto& rows = GameSettings::I()->difficulties;
+    if (rows.empty()) return 0;
+    const int d = std::clamp(difficulty, 0, static_cast<int>(rows.size()) - 1);
+    return rows[static_cast<std::size_t>(d)].opponents;
+}

@@ -132,6 +132,8 @@ public:
     bool countdownDone() const { return countdownDone_; }
 
 protected:
+    // The opponents of the difficulty table's row for a stored difficulty (clamped to the table; 0 when empty).
+    static int OpponentsForDifficulty(int difficulty);
     // The car's controller (none for a car without one).
     static Kyvo_CarControllerV3* ControllerOf(engine::Transform* car);
 

@@ -36,10 +36,7 @@ void GameManagerDemolition::OnCreate() {
 int GameManagerDemolition::GetTrackId() { return UtilityData::demoTrack; }
 
 int GameManagerDemolition::GetOpponentCount() {
-    const auto& rows = GameSettings::I()->difficulties;
-    if (rows.empty()) return 0;
-    const int d = std::clamp(UtilityData::difficultyDemo, 0, static_cast<int>(rows.size()) - 1);
-    return rows[static_cast<std::size_t>(d)].opponents;
+    return OpponentsForDifficulty(UtilityData::difficultyDemo);
 }
 
 int GameManagerDemolition::GetBaseReward(int rank) { return GameSettings::I()->GetRewardDemo(rank); }

@@ -43,10 +43,7 @@ void GameManagerRacing::OnCreate() {
 int GameManagerRacing::GetTrackId() { return UtilityData::raceTrack; }
 
 int GameManagerRacing::GetOpponentCount() {
-    const auto& rows = GameSettings::I()->difficulties;
-    if (rows.empty()) return 0;
-    const int d = std::clamp(UtilityData::difficultyRace, 0, static_cast<int>(rows.size()) - 1);
-    return rows[static_cast<std::size_t>(d)].opponents;
+    return OpponentsForDifficulty(UtilityData::difficultyRace);
 }
 
 int GameManagerRacing::GetBaseReward(int rank) { return GameSettings::I()->GetRewardRace(rank, lapCount); }
