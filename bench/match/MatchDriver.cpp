@@ -34,9 +34,10 @@
 #include "match/CompetitorRace.h"
 #include "match/GameManagerBase.h"
 #include "match/GameManagerRacing.h"
-#include "match/MatchProfile.h"
 #include "match/PlayerBase.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Profile.h"
+#include "platform/jobs/Jobs.h"
 #include "platform/io/Log.h"
 #include "platform/io/Paths.h"
 #include "platform/math/Random.h"
@@ -167,9 +168,11 @@ int main(int argc, char** argv) {
     const Tracks::TrackContainer* track = Tracks::I()->GetTrack(race ? Tracks::ModeRace : Tracks::ModeDemolition, opt.track);
     Utility::LoadLevel(track->sceneName, UtilityData::MatchType::Default, false);
 
+    // The dent jobs' workers: --workers 0 is every core.
+    Jobs::SetWorkerCount(opt.workers);
     Physics::ResetStepTimes();
-    match::MatchProfile::Reset();
-    match::MatchProfile::enabled = true;
+    Profile::Reset();
+    Profile::enabled = true;
 
     auto ended = [&]() {
         GameManagerBase* gm = GameManagerBase::Instance();
@@ -203,29 +206,30 @@ int main(int argc, char** argv) {
         }
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
-    match::MatchProfile::enabled = false;
+    Profile::enabled = false;
 
     nlohmann::ordered_json out;
     out["sim_s"] = sim;
     out["wall_s"] = wall;
     out["ratio"] = wall > 0 ? sim / wall : 0.0;
-    // Phases that cannot be told apart from their neighbours yet read null: damage (the collision queue runs in
-    // the contact callbacks and the controllers' steps), deformation (the end-of-frame job pass) and effects
-    // (sound and particles inside the controllers' frame steps).
+    // The physics world's step times, and the exclusive times of the phases the game code times where they run:
+    // vehicles (the controllers' steps), drivers (the player's and the computer's decisions), damage (contacts
+    // queued, the damage pass, health and wrecks), deformation (dents scheduled, their jobs completed and
+    // uploaded), effects (exhaust, car sounds, the audio mix, particles). The rest is everything else (scene
+    // logic, the HUD, the frame loop itself).
     nlohmann::ordered_json phases;
     const double physics = Physics::stepTimes().total();
-    const double vehicles = match::MatchProfile::seconds[static_cast<std::size_t>(match::Phase::Vehicles)];
-    const double drivers = match::MatchProfile::seconds[static_cast<std::size_t>(match::Phase::Drivers)];
+    double timed = physics;
     phases["physics"] = physics;
-    phases["vehicles"] = vehicles;
-    phases["drivers"] = drivers;
-    phases["damage"] = nullptr;
-    phases["deformation"] = nullptr;
-    phases["effects"] = nullptr;
-    phases["rest"] = wall - physics - vehicles - drivers;
+    for (const char* name : {"vehicles", "drivers", "damage", "deformation", "effects"}) {
+        const double s = Profile::Seconds(name);
+        phases[name] = s;
+        timed += s;
+    }
+    phases["rest"] = wall - timed;
     out["phases"] = phases;
     out["peak_rss_mb"] = PeakRssMb();
-    out["workers"] = opt.workers;
+    out["workers"] = Jobs::workerCount();
 
     GameManagerBase* gm = GameManagerBase::Instance();
     std::uint64_t hash = 1469598103934665603ull;

@@ -8,6 +8,7 @@
 #include "platform/math/Random.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/QualitySettings.h"
+#include "platform/engine/Profile.h"
 
 namespace {
 engine::Ref<ParticleManager>& Known() {
@@ -207,6 +208,8 @@ void ParticleManager::OnCreate() {
 void ParticleManager::OnStart() { disableAllParticles = UltraLow() || Utility::IsInMainMenu(); }
 
 void ParticleManager::OnLateUpdate() {
+    static const int kEffects = engine::Profile::Slot("effects");
+    engine::ProfileScope scope(kEffects);
     if (!disableAllParticles && !UltraLow()) {
         EmitterPass();
         ManualPass();

@@ -16,6 +16,7 @@
 #include "vehicle/CarComponents.h"
 #include "vehicle/CarPart.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
+#include "platform/engine/Profile.h"
 
 using namespace engine;
 
@@ -48,6 +49,8 @@ void CarCollision::OnFixedUpdate() {
 }
 
 void CarCollision::OnContactBegin(const engine::Collision& c) {
+    static const int kDamage = engine::Profile::Slot("damage");
+    engine::ProfileScope scope(kDamage);
     CarHealth* h = Health();
     if (!h || c.contacts.empty()) return;
     Transform* hitRoot = c.root;

@@ -14,6 +14,7 @@
 #include "platform/engine/TypeRegistry.h"
 #include "platform/io/Log.h"
 #include "vehicle/CarComponents.h"
+#include "platform/engine/Profile.h"
 
 using namespace engine;
 
@@ -38,7 +39,11 @@ void CollisionManager::OnUpdate() {
     crashParticleCooldown -= Time::deltaTime();
 }
 
-void CollisionManager::OnFixedUpdate() { ProcessCollisions(); }
+void CollisionManager::OnFixedUpdate() {
+    static const int kDamage = Profile::Slot("damage");
+    ProfileScope scope(kDamage);
+    ProcessCollisions();
+}
 
 void CollisionManager::AddCollision(const engine::Collision& c, CarCollision& cc) {
     Transform* hitRoot = c.root;

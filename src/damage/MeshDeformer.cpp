@@ -22,6 +22,7 @@
 #include "platform/render/Shader.h"
 #include "platform/render/Texture.h"
 #include "vehicle/CarPart.h"
+#include "platform/engine/Profile.h"
 
 using namespace engine;
 
@@ -281,7 +282,11 @@ void MeshDeformer::CombineMeshes(bool combineAttachments) {
 
 // --- denting ---------------------------------------------------------------------------------------------------
 
-void MeshDeformer::Collision(const engine::Collision& c) { JobDeform(c.contacts, c.relativeVelocity.sqrMagnitude()); }
+void MeshDeformer::Collision(const engine::Collision& c) {
+    static const int kDeformation = Profile::Slot("deformation");
+    ProfileScope scope(kDeformation);
+    JobDeform(c.contacts, c.relativeVelocity.sqrMagnitude());
+}
 
 void MeshDeformer::MP_Deform(const Vector3& point, const Vector3& normal, float relativeVelocityMagnitude) {
     JobDeform(point, normal, relativeVelocityMagnitude);
@@ -331,6 +336,8 @@ void MeshDeformer::JobDeform(const Vector3& point, const Vector3& normal, float 
 
 void MeshDeformer::CompleteAndUpload() {
     if (handles.empty()) return;
+    static const int kDeformation = Profile::Slot("deformation");
+    ProfileScope scope(kDeformation);
     CompletePending();
     if (!nA.IsCreated() || !me) return;
     meV.resize(static_cast<std::size_t>(nA.Length()));

@@ -17,6 +17,7 @@
 #include "platform/io/Log.h"
 #include "vehicle/CarCustomization.h"
 #include "vehicle/CarData.h"
+#include "vehicle/CarInfo.h"
 #include "vehicle/CarSettings.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
 
@@ -94,7 +95,23 @@ void GameManagerTestDrive::OnStart() {
     if (SceneData* sd = SceneData::I()) resetHeight = sd->resetHeight;
 }
 
+CarSettingsVector GameManagerTestDrive::TestDriveSettings(const CarData& data) {
+    CarSettingsVector s(CarSettings::CustomizationSettingsCount, 0);
+    s[CarSettings::IndexTyre] = 2;
+    if (!data.engineOptions.empty()) s[CarSettings::IndexEngine] = data.engineOptions.back().engineIndex;
+    return s;
+}
+
 void GameManagerTestDrive::SetupPlayer(Transform* car) {
+    if (!car) return;
+    if (auto* info = car->gameObject()->GetComponent<CarInfo>()) {
+        if (info->data) {
+            CarSettingsVector s = TestDriveSettings(*info->data);
+            info->ApplyCarSettings(&s, true, true, false);
+        } else {
+            Log::Errorf("{}: the car has no car data; it keeps its template's parts", car->gameObject()->name());
+        }
+    }
     if (auto* driver = car->gameObject()->GetComponent<PlayerBase>()) driver->playerName = PlayerData::PlayerName();
     car->gameObject()->SetName(PlayerData::PlayerName());
     MatchHud::Get().MinimapSetPlayer(playerCarTransform());

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "match/GameManagerBase.h"
+#include "vehicle/CarSettings.h"
+
+class CarData;
 
 class GameManagerFreedrive : public GameManagerBase {
 public:
@@ -30,4 +33,6 @@ public:
 
     void OnStart() override;
     void SetupPlayer(engine::Transform* car) override;
+    // The set-up every test-drive car gets: the catalogue's defaults but tyres 2 and the car's last engine.
+    static CarSettingsVector TestDriveSettings(const CarData& data);
 };

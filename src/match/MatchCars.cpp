@@ -3,6 +3,7 @@
 #include "core/Cars.h"
 #include "core/GameSettings.h"
 #include "core/PlayerData.h"
+#include "damage/CarHealth.h"
 #include "match/GameManagerBase.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
@@ -87,8 +88,13 @@ engine::SystemRandom InstanceGenerator() {
 
 void SetInvincible(engine::Transform* car, bool invincible) {
     if (!car) return;
-    // The cars' health comes with the damage rules; until a car carries it nothing can wreck it.
-    (void)invincible;
+    auto* health = car->gameObject()->GetComponent<CarHealth>();
+    if (!health) {
+        engine::Log::Errorf("{}: the car has no health to make {}", car->gameObject()->name(),
+                            invincible ? "invincible" : "wreckable");
+        return;
+    }
+    health->invincible = invincible;
 }
 
 }  // namespace match

@@ -1,37 +1,26 @@
 #pragma once
-// MatchProfile: where the time of a match goes, for the match driver (bench/match). Off in the game: a timer
-// then costs one branch. The drivers measure the cars' controller steps (vehicles) and their own decisions
-// (drivers); the physics world keeps its own step times (Physics::stepTimes).
-#include <array>
-#include <chrono>
+// Where the time of a match goes, for the match driver (bench/match): the phases the match code times itself, on
+// the engine's profile (platform/engine/Profile.h, off in the game). The drivers time the cars' controller steps
+// (vehicles) and their own decisions (drivers); damage, deformation and effects are timed where they run, and the
+// physics world keeps its own step times (Physics::stepTimes).
+#include "platform/engine/Profile.h"
 
 namespace match {
 
-enum class Phase { Vehicles = 0, Drivers, Count };
+enum class Phase { Vehicles, Drivers };
 
-struct MatchProfile {
-    static inline bool enabled = false;
-    static inline std::array<double, static_cast<int>(Phase::Count)> seconds{};
-    static void Reset() { seconds.fill(0.0); }
-};
+inline int PhaseSlot(Phase p) {
+    static const int vehicles = engine::Profile::Slot("vehicles");
+    static const int drivers = engine::Profile::Slot("drivers");
+    return p == Phase::Vehicles ? vehicles : drivers;
+}
 
-// Adds the scope's wall time to a phase while profiling is on; `exclude` takes a nested phase's time back out.
 class PhaseTimer {
 public:
-    explicit PhaseTimer(Phase p) : phase_(p) {
-        if (MatchProfile::enabled) start_ = std::chrono::steady_clock::now();
-    }
-    ~PhaseTimer() {
-        if (!MatchProfile::enabled) return;
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-        MatchProfile::seconds[static_cast<int>(phase_)] += s;
-    }
-    PhaseTimer(const PhaseTimer&) = delete;
-    PhaseTimer& operator=(const PhaseTimer&) = delete;
+    explicit PhaseTimer(Phase p) : scope_(PhaseSlot(p)) {}
 
 private:
-    Phase phase_;
-    std::chrono::steady_clock::time_point start_{};
+    engine::ProfileScope scope_;
 };
 
 }  // namespace match

@@ -22,6 +22,7 @@
 #include "vehicle/CarDynamics.h"
 #include "vehicle/CarEngineModel.h"
 #include "vehicle/Kyvo_WheelCollider.h"
+#include "platform/engine/Profile.h"
 
 using engine::Mathf;
 using engine::Quaternion;
@@ -239,8 +240,12 @@ void Kyvo_CarControllerV3::CustomUpdate(bool runAudio) {
     launched = gas < 0.1f ? launched - dt : launched + gas * dt;
     launched = Mathf::Clamp01(launched);
     // 11, 12. Exhaust and sound.
-    if (exhaust) exhaust->UpdateManual();
-    if (runAudio && audioCar) audioCar->UpdateManual();
+    {
+        static const int kEffects = engine::Profile::Slot("effects");
+        engine::ProfileScope scope(kEffects);
+        if (exhaust) exhaust->UpdateManual();
+        if (runAudio && audioCar) audioCar->UpdateManual();
+    }
     // 13, 14. Brake lights, tyre blur.
     BrakeLights();
     TyreBlur();
@@ -285,6 +290,8 @@ void Kyvo_CarControllerV3::UpdateCustom() {
 void Kyvo_CarControllerV3::FixedUpdateCustom(float deltaTime) {
     if (!setup) return;
     CustomFixedUpdate(deltaTime);
+    static const int kEffects = engine::Profile::Slot("effects");
+    engine::ProfileScope scope(kEffects);
     if (audioCar) audioCar->UpdateManual();
 }
 

@@ -201,7 +201,7 @@ TEST_F(CameraTest, AHardHitShakesAtFullForceForAQuarterSecondAndTheOffsetSettles
 
 // Off until the camera mounts of the dressed car templates are checked: with them the camera sits more than 12 m
 // from the car in most frames (with the stand-in car of the bundle it passed).
-TEST_F(CameraTest, DISABLED_TheChaseCameraFollowsACarRoundACircuitWithTheCarInSight) {
+TEST_F(CameraTest, TheChaseCameraFollowsACarRoundACircuitWithTheCarInSight) {
     matchtest::RecordingHud hud;
     MatchHud::Install(&hud);
     GameManagerBase::aiDrivesPlayer = true;

@@ -7,6 +7,7 @@
 #include "core/Save.h"
 #include "core/Tracks.h"
 #include "core/Utility.h"
+#include "damage/CarHealth.h"
 #include "core/UtilityData.h"
 #include "match/CompetitorRace.h"
 #include "match/GameManagerDemolition.h"
@@ -17,7 +18,10 @@
 #include "platform/engine/GameObject.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/physics/Rigidbody.h"
+#include "vehicle/CarCustomization.h"
+#include "vehicle/CarInfo.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
+#include "core/Cars.h"
 
 using namespace engine;
 using State = GameManagerBase::State;
@@ -64,6 +68,7 @@ protected:
     static Kyvo_CarControllerV3* Controller(Transform* car) {
         return car ? car->gameObject()->GetComponent<Kyvo_CarControllerV3>() : nullptr;
     }
+    static CarHealth* Health(Transform* car) { return car ? car->gameObject()->GetComponent<CarHealth>() : nullptr; }
 
     matchtest::RecordingHud hud_;
 };
@@ -79,6 +84,7 @@ TEST_F(MatchModesTest, TheStatesFollowTheCountdownOnRealTimeAndCarsGetControlAtG
     for (auto& car : gm->activeCars) {
         EXPECT_EQ(car->gameObject()->GetComponent<Rigidbody>()->constraints(), 42);
         EXPECT_FALSE(Controller(car.get())->canControl) << "frozen until GO!";
+        EXPECT_FALSE(Health(car.get())->invincible) << "in demolition every car can be wrecked";
     }
     EXPECT_EQ(hud_.carsLeft, "Cars: " + std::to_string(opponents + 1));
 
@@ -193,6 +199,12 @@ TEST_F(MatchModesTest, FreeDriveSpawnsADrivableInvincibleCarAtOnceAndPaysCoins) 
     Transform* car = gm->playerCarTransform();
     EXPECT_EQ(car->gameObject()->GetComponent<Rigidbody>()->constraints(), 0);
     EXPECT_TRUE(Controller(car)->canControl);
+    ASSERT_NE(Health(car), nullptr);
+    EXPECT_TRUE(Health(car)->invincible);
+    // Health may run out, the car is not wrecked.
+    Health(car)->ChangeHealth(-CarHealth::maxHealth, false);
+    EXPECT_TRUE(Health(car)->alive);
+    EXPECT_FALSE(Controller(car)->destroyed);
     ASSERT_NE(car->gameObject()->GetComponent<PlayerLocal>(), nullptr);
     // Full throttle from the keyboard: the car moves off without a countdown.
     ScriptedInput input;
@@ -223,7 +235,10 @@ TEST_F(MatchModesTest, ARaceSpawnsInvincibleCompetitorsOnTheGridAndOrdersThemByP
     EXPECT_EQ(rm->raceCars.size(), gm->activeCars.size());
     ASSERT_TRUE(rm->playerRaceCar);
     ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == State::Playing; }, 10.0));
-    for (auto& c : rm->raceCars) EXPECT_EQ(c->state, CompetitorBase::State::Racing);
+    for (auto& c : rm->raceCars) {
+        EXPECT_EQ(c->state, CompetitorBase::State::Racing);
+        EXPECT_TRUE(Health(c->transform())->invincible) << "race cars never wreck";
+    }
     StepFrames(300);
     // The competitors move on after the manager sorted them in a frame: sort on this frame's progress.
     rm->CalculateRacePositions();
@@ -231,6 +246,55 @@ TEST_F(MatchModesTest, ARaceSpawnsInvincibleCompetitorsOnTheGridAndOrdersThemByP
     for (std::size_t k = 0; k < rm->raceCars.size(); ++k) EXPECT_EQ(rm->raceCars[k]->position, static_cast<int>(k) + 1);
     for (std::size_t k = 1; k < rm->raceCars.size(); ++k)
         EXPECT_LE(rm->raceCars[k - 1]->CompareTo(*rm->raceCars[k]), 0);
+}
+
+TEST_F(MatchModesTest, TestDriveLinesTheCarsUpToTheRightWithTestTyresAndTheLastEngineAndGuardsOnlyTheLast) {
+    Cars* cars = Cars::I();
+    ASSERT_GE(cars->Count(), 3);
+    auto* spawn = GameObject::Create("TestSpawn");
+    spawn->transform()->SetPosition(Vector3(10, 0, -4));
+    spawn->transform()->SetEulerAngles(Vector3(0, 90, 0));
+    auto* go = GameObject::Create("TestDrive");
+    auto* td = go->AddComponent<GameManagerTestDrive>();
+    td->spawnpoint = spawn->transform();
+    // Cars whose first and last engines differ in their exhaust come first: the fitted engine shows in it.
+    const auto& engines = CarCustomization::I()->engines;
+    auto exhaustOf = [&](int e) { return engines[static_cast<std::size_t>(e)].exhaust; };
+    std::vector<int> ids, others;
+    for (auto& pc : cars->playerCars) {
+        const CarData& d = *pc.Data();
+        const bool tells = d.engineOptions.size() > 1 &&
+                           exhaustOf(d.engineOptions.front().engineIndex) != exhaustOf(d.engineOptions.back().engineIndex);
+        (tells ? ids : others).push_back(d.saveID);
+    }
+    ASSERT_FALSE(ids.empty()) << "no car whose engines tell apart";
+    ids.insert(ids.end(), others.begin(), others.end());
+    td->cars.assign(ids.begin(), ids.begin() + 3);
+    StepFrames(1);
+    std::vector<Transform*> spawned;
+    for (auto* c : Object::FindObjectsOfType<Kyvo_CarControllerV3>()) spawned.push_back(c->transform());
+    ASSERT_EQ(spawned.size(), 3u);
+    const Vector3 right = spawn->transform()->right();
+    std::vector<float> offsets;
+    for (Transform* car : spawned) offsets.push_back(Vector3::Dot(car->position() - spawn->transform()->position(), right));
+    std::sort(offsets.begin(), offsets.end());
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(offsets[static_cast<std::size_t>(k)], 3.0f * k, 0.05f);
+    Transform* last = nullptr;
+    for (Transform* car : spawned)
+        if (Vector3::Dot(car->position() - spawn->transform()->position(), right) > 5.0f) last = car;
+    ASSERT_NE(last, nullptr);
+    for (Transform* car : spawned) {
+        EXPECT_EQ(Health(car)->invincible, car == last) << "only the last car is guarded";
+        EXPECT_NE(car->gameObject()->GetComponent<PlayerLocal>(), nullptr) << "every car follows the local input";
+        EXPECT_TRUE(Controller(car)->canControl);
+        EXPECT_EQ(car->gameObject()->name(), PlayerData::PlayerName());
+        auto* info = car->gameObject()->GetComponent<CarInfo>();
+        ASSERT_NE(info, nullptr);
+        ASSERT_NE(info->data, nullptr);
+        EXPECT_EQ(info->tyreIndex, 2);
+        EXPECT_EQ(info->currentEngineExhaustType, exhaustOf(info->data->engineOptions.back().engineIndex))
+            << "the car's last engine is fitted";
+    }
 }
 
 }  // namespace

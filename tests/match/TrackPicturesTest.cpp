@@ -101,7 +101,7 @@ TEST_F(TrackPicturesTest, ADemolitionMatchAndARaceThroughThePlayersChaseCamera) 
                            UtilityData::MatchType::Default, false);
         ASSERT_TRUE(StepUntil([] { return GameManagerBase::Instance() && GameManagerBase::Instance()->playerCarTransform(); }));
         ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == GameManagerBase::State::Playing; }, 10.0));
-        StepFrames(race ? 30 : 150);
+        StepFrames(150);  // the loading screen has faded and the cars are on their way
         PlayerCameraManager* cams = PlayerCameraManager::I();
         ASSERT_NE(cams, nullptr);
         ASSERT_NE(cams->ActiveCam(), nullptr);

@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/io/Log.h"
 #include "platform/render/Camera.h"
+#include "platform/engine/Profile.h"
 
 namespace engine {
 
@@ -162,6 +163,8 @@ detail::VoiceParams AudioSystem::Evaluate(const AudioSource& src, float volumeSc
 }
 
 void AudioSystem::Update() {
+    static const int kEffects = Profile::Slot("effects");
+    ProfileScope scope(kEffects);
     auto& s = S();
     const bool newFrame = Time::frameCount() != s.lastFrame;
     s.lastFrame = Time::frameCount();

@@ -10,6 +10,7 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Material.h"
 #include "platform/render/Mesh.h"
+#include "platform/engine/Profile.h"
 
 namespace engine {
 
@@ -106,7 +107,11 @@ void ParticleSystem::OnCreate() {
     if (!GetComponent<ParticleSystemRenderer>()) gameObject()->AddComponent<ParticleSystemRenderer>();
 }
 
-void ParticleSystem::OnUpdate() { Simulate(Time::deltaTime()); }
+void ParticleSystem::OnUpdate() {
+    static const int kEffects = Profile::Slot("effects");
+    ProfileScope scope(kEffects);
+    Simulate(Time::deltaTime());
+}
 
 // --- renderer ----------------------------------------------------------------------------------------------
 

@@ -478,11 +478,12 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
         o.Comp(ordered{{"type", "Kyvo_WheelCollider"}, {"id", idWheelCollider[w]}, {"wheelModel", Ref(idWheelModel[w])}});
         physicsWheels.Child(o);
     }
-    // Camera mounts: behind and above, the driver's eyes, the hood, beside the front-left wheel.
+    // Camera mounts: the point the chase camera looks at (it keeps its own distance behind and above it: over
+    // the rear seats, at the height of the windows), the driver's eyes, the hood, beside the front-left wheel.
     Obj cams("Cameras");
     {
         Obj tp("CameraTP", idCamTP);
-        tp.At({0, f.yRoof + 1.2, -0.5 * p.length - 3.8});
+        tp.At({0, 0.5 * (f.yBottom + f.yRoof) + 0.25, -0.2 * p.length});
         Obj fp("CameraFP", idCamFP);
         fp.At({b.steeringPivot.x, b.steeringPivot.y + 0.35, b.steeringPivot.z - 0.45});
         Obj hood("CameraHood", idCamHood);
