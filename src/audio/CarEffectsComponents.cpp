@@ -35,6 +35,7 @@ void Kyvo_Exhaust::OnStart() { Setup(); }
 void Kyvo_Exhaust::Setup() {
     if (setUp_) return;
     setUp_ = true;
+    if (auto* car = GetComponentInParent<Kyvo_CarControllerV3>()) car->exhaust = this;
     if (ParticleManager* m = ParticleManager::I()) {
         psE.assign(exhaustParticleSpawns.size(), nullptr);
         psF.assign(exhaustParticleSpawns.size(), nullptr);
@@ -44,6 +45,7 @@ void Kyvo_Exhaust::Setup() {
         }
     }
     if (engine::Light* l = flameLight.get()) {
+        l->type = engine::LightType::Point;  // the flame lights up round the pipe
         l->renderMode = engine::LightRenderMode::ForceVertex;
         l->intensity = 0.0f;
         if (QualityIs("Low")) {
@@ -67,7 +69,9 @@ void Kyvo_Exhaust::UpdateWith(const CarState& car) {
         auto& e = psE[i];
         auto& f = psF[i];
         if (!e || !f) continue;
-        if (!car.engineRunning) {
+        // A point on the pipes of another exhaust option (switched off with them) stays dark.
+        const engine::Transform* point = exhaustParticleSpawns[i].get();
+        if (!car.engineRunning || !point || !point->gameObject()->activeInHierarchy()) {
             e->enabled = false;
             f->enabled = false;
             continue;
@@ -164,14 +168,7 @@ engine::ParticleSystem* SnowManager::SystemFor(int id) const {
 
 ParticleManager::Record SnowManager::AddCustomPS(int id, bool active, float rate, float lifetime, const engine::Color& color,
                                                  const engine::Vector2& size, float speed) {
-    auto r = std::make_shared<ParticleManager::ParticleSystemCustom>();
-    r->psId = id;
-    r->enabled = active;
-    r->particlesPS = rate;
-    r->lifetime = lifetime;
-    r->startColor = color;
-    r->startSize = size;
-    r->startSpeed = speed;
+    ParticleManager::Record r = ParticleManager::NewRecord(id, active, rate, lifetime, color, size, speed);
     customParticleSystems.push_back(r);
     return r;
 }
@@ -221,6 +218,14 @@ void SnowManager::OnLateUpdate() {
     }
 }
 
+void SnowFog::OnEnable() {
+    engine::RenderSettings::fog = true;
+    engine::RenderSettings::fogColor = fogColor;
+    engine::RenderSettings::fogDensity = fogDensity;
+}
+
+void SnowFog::OnDisable() { engine::RenderSettings::fog = false; }
+
 void SnowZone::OnStart() {
     SnowManager* m = SnowManager::I();
     if (!m) return;
@@ -249,6 +254,7 @@ WRK_TYPE(UISirenToggle) { t.Field("siren", &UISirenToggle::siren).Handler("Toggl
 WRK_TYPE(SnowManager) {
     t.Field("particleSystems", &SnowManager::particleSystems).Field("snow", &SnowManager::snow).Field("fog", &SnowManager::fog);
 }
+WRK_TYPE(SnowFog) { t.Field("fogColor", &SnowFog::fogColor).Field("fogDensity", &SnowFog::fogDensity); }
 WRK_TYPE(SnowZone) {
     t.Field("particleIndex", &SnowZone::particleIndex).Field("particleRateMultiplier", &SnowZone::particleRateMultiplier);
 }

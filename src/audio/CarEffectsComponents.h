@@ -87,6 +87,15 @@ public:
     void OnLateUpdate() override;
 };
 
+// SnowFog: the distance fog of a snowy map, on while its object is active (the SnowManager's `fog`).
+class SnowFog : public engine::Behaviour {
+public:
+    engine::Color fogColor{0.78f, 0.82f, 0.88f, 1.0f};
+    float fogDensity = 0.008f;
+    void OnEnable() override;
+    void OnDisable() override;
+};
+
 class SnowZone : public engine::Behaviour {
 public:
     int particleIndex = 0;

@@ -58,6 +58,14 @@ ParticleManager::Record ParticleManager::GetCustomById(Record& ps, int id, bool 
 ParticleManager::Record ParticleManager::AddCustomPS(int id, bool active, float particlesPerSecond, float lifetime,
                                                      const engine::Color& startColor, const engine::Vector2& size,
                                                      float startSpeed) {
+    Record ps = NewRecord(id, active, particlesPerSecond, lifetime, startColor, size, startSpeed);
+    customParticleSystems.push_back(ps);
+    return ps;
+}
+
+ParticleManager::Record ParticleManager::NewRecord(int id, bool active, float particlesPerSecond, float lifetime,
+                                                   const engine::Color& startColor, const engine::Vector2& size,
+                                                   float startSpeed) {
     auto ps = std::make_shared<ParticleSystemCustom>();
     ps->psId = id;
     ps->enabled = active;
@@ -66,7 +74,6 @@ ParticleManager::Record ParticleManager::AddCustomPS(int id, bool active, float 
     ps->startColor = startColor;
     ps->startSize = size;
     ps->startSpeed = startSpeed;
-    customParticleSystems.push_back(ps);
     return ps;
 }
 

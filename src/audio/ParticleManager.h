@@ -76,6 +76,9 @@ public:
     Record GetCustomById(Record& ps, int id, bool active);
     Record AddCustomPS(int id, bool active, float particlesPerSecond, float lifetime, const engine::Color& startColor,
                        const engine::Vector2& size, float startSpeed);
+    // A record with explicit values, not registered anywhere.
+    static Record NewRecord(int id, bool active, float particlesPerSecond, float lifetime,
+                            const engine::Color& startColor, const engine::Vector2& size, float startSpeed);
     // Re-targets the record to emitter id with that system's defaults, switched off.
     static Record ChangeTo(const Record& ps, int id);
     void RemoveCustomPS(const Record& ps);

@@ -166,10 +166,12 @@ Task GameManagerBase::Countdown(float timePassed) {
     for (int n = 0; n < 3; ++n) {
         MatchHud::Get().ShowCountdownText(true);
         MatchHud::Get().SetCountdownText(numbers[n]);
+        if (AudioManager* am = AudioManager::I()) am->PlayOneShotSound2D(am->countdownAudioBeep, 0.7f);
         const float w = shorten(1.0f);
         co_await WaitForSecondsRealtime{w};
     }
     MatchHud::Get().SetCountdownText("GO!");
+    if (AudioManager* am = AudioManager::I()) am->PlayOneShotSound2D(am->countdownAudioStart, 0.7f);
     state = State::Playing;
     OnCountdownEnd();
     co_await WaitForSecondsRealtime{0.5f};

@@ -2,6 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "audio/CarEffectsComponents.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Resources.h"
+#include "platform/render/Light.h"
 #include "core/boot/CoreFixture.h"
 #include "platform/render/QualitySettings.h"
 
@@ -91,6 +94,66 @@ TEST_F(CarEffectsTest, BackfireBurnsHalfASecondThenPausesAFrame) {
     EXPECT_EQ(ex->psF[0]->startColor, ex->flameColor);
 }
 
+TEST_F(CarEffectsTest, OnlyThePointsOfTheFittedPipesSmoke) {
+    Kyvo_Exhaust* ex = Exhaust();
+    ex->exhaustParticleSpawns[1]->gameObject()->SetActive(false);  // the other exhaust option's pipe
+    Kyvo_Exhaust::CarState car;
+    car.engineRunning = true;
+    car.throttle = 1.0f;
+    car.engineRPM = 5200;  // in the backfire window too: no flame either
+    ex->UpdateWith(car);
+    EXPECT_TRUE(ex->psE[0]->enabled);
+    EXPECT_FALSE(ex->psE[1]->enabled);
+    EXPECT_FALSE(ex->psF[1]->enabled);
+    car.boosting = true;
+    ex->UpdateWith(car);
+    EXPECT_TRUE(ex->psF[0]->enabled);
+    EXPECT_FALSE(ex->psF[1]->enabled);
+}
+
+TEST_F(CarEffectsTest, PoliceRoofTemplatesFlashAndWailWhileTheirSirenIsOn) {
+    engine::AudioSystem::Start(engine::AudioMode::Null);
+    const auto wail = engine::Resources::Load<engine::AudioClip>("Sounds/Car/Siren");
+    ASSERT_TRUE(wail);
+    auto wailing = [&] {
+        for (const auto& v : engine::NullAudio::voices())
+            if (v.clip == wail && v.params.gain > 0.0f) return true;
+        return false;
+    };
+    for (int option : {2, 5}) {
+        SCOPED_TRACE(option);
+        auto* car = engine::GameObject::Create("Car");
+        engine::GameObject* roof = engine::Object::Instantiate(
+            engine::Resources::Load<engine::Template>("Assets/Prefabs/RoofAttachments/Roof" + std::to_string(option)),
+            car->transform());
+        ASSERT_NE(roof, nullptr);
+        auto* siren = roof->GetComponent<PoliceSiren>();
+        ASSERT_NE(siren, nullptr);
+        ASSERT_EQ(siren->ps.size(), 2u);
+        ParticleManager* m = ParticleManager::I();
+        ASSERT_NE(m, nullptr);
+        engine::ParticleSystem* flashes = m->particleSystemsManual.at(0).get();
+        StepFrames(60);
+        EXPECT_FALSE(wailing());
+        EXPECT_EQ(flashes->particleCount(), 0);
+        siren->Toggle();
+        StepFrames(60);
+        EXPECT_TRUE(wailing()) << "the siren sounds while on";
+        EXPECT_EQ(flashes->particleCount(), 2) << "both lamps flash";
+        // The lamps take turns: half a cycle apart, one is lit while the other is dark.
+        std::vector<engine::Particle> lamps;
+        flashes->GetParticles(lamps);
+        ASSERT_EQ(lamps.size(), 2u);
+        EXPECT_GT(std::abs(flashes->CurrentColor(lamps[0]).a - flashes->CurrentColor(lamps[1]).a), 0.5f);
+        siren->Toggle();
+        StepFrames(30);
+        EXPECT_FALSE(wailing());
+        EXPECT_EQ(flashes->particleCount(), 0);
+        engine::Object::Destroy(car);
+        StepFrames(1);
+    }
+}
+
 TEST_F(CarEffectsTest, TheFlameLightGoesAtLowQualityOnly) {
     QualitySettings::SetQualityLevel(QualitySettings::IndexOf("Low"));
     EXPECT_EQ(Exhaust()->flameLight.get(), nullptr);
@@ -135,11 +198,13 @@ TEST_F(CarEffectsTest, SnowFallsOverItsZonesAndQualitySwitchesFogAndSnow) {
         mgr->particleSystems = {sys};
         mgr->snow = engine::GameObject::Create("SnowFx", root->transform());
         mgr->fog = engine::GameObject::Create("Fog", root->transform());
+        mgr->fog->AddComponent<SnowFog>();
         auto* zone = engine::GameObject::Create("Zone")->AddComponent<SnowZone>();
         zone->transform()->SetPosition({100, 20, 0});
         zone->particleRateMultiplier = 2;
         StepFrames(30);
         EXPECT_EQ(mgr->fog->activeSelf(), c.fog);
+        EXPECT_EQ(engine::RenderSettings::fog, c.fog) << "the fog object draws the fog";
         EXPECT_EQ(mgr->snow->activeSelf(), c.snow);
         ASSERT_TRUE(zone->psS);
         EXPECT_FLOAT_EQ(zone->psS->particlesPS, 100.0f);

@@ -1,12 +1,10 @@
-// End to end through OpenAL Soft's wave-writer driver: a car revving from idle to the limiter, then a crash. The
-// mix the driver records (kept in the build folder as test output) must show a rising engine fundamental and a
-// transient at the crash.
+// End to end through OpenAL Soft, recorded on its loopback device frame by frame: a car revving from idle to the
+// limiter, then a crash. The mix (kept in the build folder as test output) must show a rising engine fundamental
+// and a transient at the crash.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "audio/CarRig.h"
 #include "core/boot/CoreFixture.h"
@@ -58,14 +56,11 @@ class WaveWriterTest : public coretest::CoreFixture {};
 
 TEST_F(WaveWriterTest, RevvingRaisesTheFundamentalAndACrashIsATransient) {
     const std::string dir = std::string(WRK_TEST_OUTPUT_DIR);
-    const std::string wav = dir + "/rev-and-crash.wav", conf = dir + "/alsoft-wave.conf";
+    const std::string wav = dir + "/rev-and-crash.wav";
     std::filesystem::create_directories(dir);
     std::filesystem::remove(wav);
-    std::ofstream(conf) << "[general]\nchannels = stereo\nfrequency = 44100\nsample-type = int16\n[wave]\nfile = " << wav << "\n";
-    ::setenv("ALSOFT_CONF", conf.c_str(), 1);
-    ::setenv("ALSOFT_DRIVERS", "wave", 1);
     std::string error;
-    if (!engine::AudioSystem::Start(engine::AudioMode::Device, &error)) GTEST_SKIP() << "no OpenAL wave driver: " << error;
+    if (!engine::AudioSystem::StartRecording(44100, &error)) GTEST_SKIP() << "no OpenAL loopback device: " << error;
     ASSERT_STREQ(engine::AudioSystem::backendName(), "openal");
 
     engine::Object::Instantiate(engine::Resources::Load<engine::Template>("Prefabs/Audio/AudioManager"));
@@ -78,11 +73,10 @@ TEST_F(WaveWriterTest, RevvingRaisesTheFundamentalAndACrashIsATransient) {
     car.engine->masterVolume = 0.5f;
     car.state.gasInput = 1.0f;
 
-    // Real time: the driver mixes at the speed of the clock.
+    // Each frame renders exactly its 1/60 s of the mix.
     auto frame = [&](float rpm) {
         car.state.rawEngineRPM = rpm;
         car.Frame();
-        std::this_thread::sleep_for(std::chrono::microseconds(16667));
     };
     const int revFrames = 150;  // 2.5 s from idle to the limiter
     for (int i = 0; i < 30; ++i) frame(900.0f);
@@ -95,9 +89,10 @@ TEST_F(WaveWriterTest, RevvingRaisesTheFundamentalAndACrashIsATransient) {
     for (int i = 0; i < 60; ++i) frame(0.0f);
     engine::Object::Destroy(car.root);
     engine::Loop::Step(1.0f / 60.0f);
-    engine::AudioSystem::Stop();  // closes the device: the file is complete
-    ::unsetenv("ALSOFT_DRIVERS");
-    ::unsetenv("ALSOFT_CONF");
+    ASSERT_TRUE(engine::AudioSystem::SaveRecording(wav));
+    EXPECT_EQ(engine::AudioSystem::recordedSamples().size(), std::size_t(2 * 735 * (30 + 150 + 20 + 20 + 60 + 1)))
+        << "every frame records exactly its time";
+    engine::AudioSystem::Stop();
 
     Wave w = ReadWave(wav);
     ASSERT_EQ(w.rate, 44100);

@@ -1,6 +1,7 @@
 #include "platform/audio/AudioSystem.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "platform/audio/AudioListener.h"
 #include "platform/audio/AudioSource.h"
@@ -78,6 +79,7 @@ bool AudioSystem::Start(AudioMode mode, std::string* error) {
     auto& s = S();
     std::vector<AudioSource*> sounding = s.sounding;
     for (AudioSource* src : sounding) src->StopAll();
+    if (s.backend->recording() && s.sounding.empty()) Unhook();
     if (mode == AudioMode::Null) {
         s.backend = std::make_unique<detail::NullBackend>();
         return true;
@@ -95,6 +97,66 @@ bool AudioSystem::Start(AudioMode mode, std::string* error) {
 }
 
 void AudioSystem::Stop() { Start(AudioMode::Null); }
+
+bool AudioSystem::StartRecording(int rate, std::string* error) {
+    auto& s = S();
+    std::vector<AudioSource*> sounding = s.sounding;
+    for (AudioSource* src : sounding) src->StopAll();
+    std::string why;
+    auto recorder = rate > 0 ? detail::OpenOpenALRecorder(rate, why) : nullptr;
+    if (rate <= 0) why = "a recording needs a positive sample rate";
+    if (!recorder) {
+        Log::Warningf("audio: {}; not recording", why);
+        if (error) *error = why;
+        s.backend = std::make_unique<detail::NullBackend>();
+        return false;
+    }
+    s.backend = std::move(recorder);
+    s.lastFrame = Time::frameCount();  // the recording starts with the next frame
+    Hook();  // silent frames are recorded too
+    return true;
+}
+
+bool AudioSystem::isRecording() { return S().backend->recording() != nullptr; }
+
+const std::vector<std::int16_t>& AudioSystem::recordedSamples() {
+    static const std::vector<std::int16_t> none;
+    const auto* r = S().backend->recording();
+    return r ? *r : none;
+}
+
+int AudioSystem::recordingRate() { return S().backend->recordingRate(); }
+
+bool AudioSystem::SaveRecording(const std::string& path) {
+    const auto* r = S().backend->recording();
+    if (!r) return false;
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    auto u32 = [&](std::uint32_t v) {
+        const char b[4] = {char(v & 0xff), char((v >> 8) & 0xff), char((v >> 16) & 0xff), char((v >> 24) & 0xff)};
+        out.write(b, 4);
+    };
+    auto u16 = [&](std::uint16_t v) {
+        const char b[2] = {char(v & 0xff), char((v >> 8) & 0xff)};
+        out.write(b, 2);
+    };
+    const auto rate = std::uint32_t(recordingRate());
+    const auto bytes = std::uint32_t(r->size() * sizeof(std::int16_t));
+    out.write("RIFF", 4);
+    u32(36 + bytes);
+    out.write("WAVEfmt ", 8);
+    u32(16);
+    u16(1);  // PCM
+    u16(2);
+    u32(rate);
+    u32(rate * 4);
+    u16(4);
+    u16(16);
+    out.write("data", 4);
+    u32(bytes);
+    for (std::int16_t v : *r) u16(std::uint16_t(v));
+    return bool(out);
+}
 
 const char* AudioSystem::backendName() { return S().backend->name(); }
 bool AudioSystem::isNull() { return dynamic_cast<detail::NullBackend*>(S().backend.get()) != nullptr; }
@@ -122,7 +184,7 @@ void AudioSystem::Untrack(AudioSource& src) {
     src.tracked_ = false;
     auto& v = S().sounding;
     v.erase(std::remove(v.begin(), v.end(), &src), v.end());
-    if (v.empty()) Unhook();
+    if (v.empty() && !S().backend->recording()) Unhook();
 }
 
 void AudioSystem::AddZone(AudioReverbZone& z) {

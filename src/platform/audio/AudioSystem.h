@@ -12,6 +12,7 @@
 // The pass runs after the late step of every frame while any source sounds (Loop::jobsComplete), so values set
 // in OnUpdate or OnLateUpdate are heard in the same frame. Real time drives playback: the time scale does not
 // slow or pause sound (a pause is a mixer mute).
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,16 @@ public:
     // which case the null back-end runs. Sounding sources are stopped first.
     static bool Start(AudioMode mode, std::string* error = nullptr);
     static void Stop();
+    // Records the mix: OpenAL Soft renders into memory exactly the real time of each frame (stereo, 16-bit, at
+    // `rate`), so a run of fixed frames gives the same recording every time. False (with the reason) when OpenAL
+    // has no loopback device; the null back-end runs then.
+    static bool StartRecording(int rate = 44100, std::string* error = nullptr);
+    static bool isRecording();
+    // The mix recorded so far (interleaved stereo; empty unless recording) and its rate.
+    static const std::vector<std::int16_t>& recordedSamples();
+    static int recordingRate();
+    // Writes the recording as a 16-bit stereo WAV file; false when not recording or the file cannot be written.
+    static bool SaveRecording(const std::string& path);
     static const char* backendName();
     static bool isNull();
 

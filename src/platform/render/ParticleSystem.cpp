@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Resources.h"
@@ -147,57 +149,79 @@ Mesh* ParticleSystemRenderer::PrepareDraw(Matrix4x4& objectToWorld) {
 
 void ParticleSystemRenderer::BuildQuads(const Vector3& eye, const Vector3& right, const Vector3& up) {
     auto* ps = GetComponent<ParticleSystem>();
-    mesh_->Clear();
-    if (!ps) return;
-    const auto& parts = ps->particles();
-    order_.resize(parts.size());
-    std::vector<float> depth(parts.size());
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        order_[i] = std::uint32_t(i);
-        depth[i] = (parts[i].position - eye).sqrMagnitude();
-    }
-    // Back to front; equal depths keep their emission order.
-    std::stable_sort(order_.begin(), order_.end(), [&](std::uint32_t a, std::uint32_t b) { return depth[a] > depth[b]; });
-    const int tile = int(ps->tile);
-    const float u0 = float(tile % kAtlasColumns) / kAtlasColumns, u1 = u0 + 1.0f / kAtlasColumns;
-    const float v1 = 1.0f - float(tile / kAtlasColumns) / kAtlasRows, v0 = v1 - 1.0f / kAtlasRows;
-    std::vector<Vector3> verts;
-    std::vector<Vector2> uvs;
-    std::vector<Color> colors;
-    std::vector<Vector3> normals;
-    std::vector<std::uint32_t> tris;
-    verts.reserve(parts.size() * 4);
-    uvs.reserve(parts.size() * 4);
-    colors.reserve(parts.size() * 4);
-    tris.reserve(parts.size() * 6);
-    const Vector3 back = Vector3::Cross(right, up) * -1.0f;
-    for (std::uint32_t idx : order_) {
-        const Particle& p = parts[idx];
-        float half = ps->CurrentSize(p) * 0.5f;
-        float a = p.rotation * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
-        Vector3 r = (right * c + up * s) * half, u = (up * c - right * s) * half;
-        Color col = ps->CurrentColor(p);
-        std::uint32_t base = std::uint32_t(verts.size());
-        // Clockwise as seen from the camera (front faces).
-        verts.push_back(p.position - r - u);
-        verts.push_back(p.position - r + u);
-        verts.push_back(p.position + r + u);
-        verts.push_back(p.position + r - u);
-        uvs.push_back({u0, v0});
-        uvs.push_back({u0, v1});
-        uvs.push_back({u1, v1});
-        uvs.push_back({u1, v0});
-        for (int k = 0; k < 4; ++k) {
-            colors.push_back(col);
-            normals.push_back(back);
+    const std::size_t n = ps ? ps->particles().size() : 0;
+    const int tile = ps ? int(ps->tile) : 0;
+    // The index pattern and the atlas corners depend only on the count and the tile: kept while they hold.
+    if (n != quads_ || tile != tile_) {
+        quads_ = n;
+        tile_ = tile;
+        const float u0 = float(tile % kAtlasColumns) / kAtlasColumns, u1 = u0 + 1.0f / kAtlasColumns;
+        const float v1 = 1.0f - float(tile / kAtlasColumns) / kAtlasRows, v0 = v1 - 1.0f / kAtlasRows;
+        std::vector<Vector2> uvs(n * 4);
+        std::vector<std::uint32_t> tris(n * 6);
+        for (std::size_t q = 0; q < n; ++q) {
+            uvs[4 * q] = {u0, v0};
+            uvs[4 * q + 1] = {u0, v1};
+            uvs[4 * q + 2] = {u1, v1};
+            uvs[4 * q + 3] = {u1, v0};
+            const auto base = std::uint32_t(4 * q);
+            const std::uint32_t quad[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+            std::copy(quad, quad + 6, tris.begin() + std::ptrdiff_t(6 * q));
         }
-        tris.insert(tris.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+        mesh_->SetUVs(std::move(uvs));
+        mesh_->SetTriangles(std::move(tris));
     }
-    mesh_->SetVertices(std::move(verts));
-    mesh_->SetNormals(std::move(normals));
-    mesh_->SetUVs(std::move(uvs));
-    mesh_->SetColors(std::move(colors));
-    mesh_->SetTriangles(std::move(tris));
+    std::vector<Vector3>& verts = mesh_->EditVertices();
+    std::vector<Vector3>& normals = mesh_->EditNormals();
+    verts.resize(n * 4);
+    normals.resize(n * 4);
+    colors_.resize(n * 4);
+    if (n == 0) {
+        mesh_->SetColors(colors_);
+        mesh_->SetBounds(Bounds());
+        return;
+    }
+    const auto& parts = ps->particles();
+    // Back to front; equal depths keep their emission order. Squared distances are positive floats, whose bits
+    // order like the numbers: one key per particle, the distance above and the inverted index below.
+    order_.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const float d = (parts[i].position - eye).sqrMagnitude();
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &d, sizeof bits);
+        order_[i] = (std::uint64_t(bits) << 32) | std::uint64_t(0xffffffffu - std::uint32_t(i));
+    }
+    std::sort(order_.begin(), order_.end(), std::greater<>());
+    const Vector3 back = Vector3::Cross(right, up) * -1.0f;
+    Vector3 lo = parts[0].position, hi = lo;
+    for (std::size_t q = 0; q < n; ++q) {
+        const Particle& p = parts[0xffffffffu - std::uint32_t(order_[q] & 0xffffffffu)];
+        const float half = ps->CurrentSize(p) * 0.5f;
+        Vector3 r = right * half, u = up * half;
+        if (p.rotation != 0.0f) {
+            const float a = p.rotation * 3.14159265f / 180.0f, c = std::cos(a), s = std::sin(a);
+            r = (right * c + up * s) * half;
+            u = (up * c - right * s) * half;
+        }
+        const Color col = ps->CurrentColor(p);
+        // Clockwise as seen from the camera (front faces).
+        Vector3* v = &verts[4 * q];
+        v[0] = p.position - r - u;
+        v[1] = p.position - r + u;
+        v[2] = p.position + r + u;
+        v[3] = p.position + r - u;
+        for (std::size_t k = 0; k < 4; ++k) {
+            colors_[4 * q + k] = col;
+            normals[4 * q + k] = back;
+        }
+        const Vector3 ext(half * 1.5f, half * 1.5f, half * 1.5f);  // covers any rotation of the quad
+        lo = Vector3::Min(lo, p.position - ext);
+        hi = Vector3::Max(hi, p.position + ext);
+    }
+    mesh_->SetColors(colors_);
+    Bounds b;
+    b.SetMinMax(lo, hi);
+    mesh_->SetBounds(b);
 }
 
 WRK_ENUM(ParticleTile) {

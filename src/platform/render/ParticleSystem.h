@@ -110,7 +110,10 @@ public:
 
 private:
     std::shared_ptr<Mesh> mesh_;
-    std::vector<std::uint32_t> order_;
+    std::vector<std::uint64_t> order_;  // sort keys: squared distance bits, then the inverted particle index
+    std::vector<Color> colors_;
+    std::size_t quads_ = 0;  // the quads the index and atlas arrays were made for
+    int tile_ = -1;
 };
 
 }  // namespace engine

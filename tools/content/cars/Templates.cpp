@@ -6,6 +6,7 @@
 #include "Body.h"
 #include "Glb.h"
 #include "Parts.h"
+#include "TemplatesFx.h"
 
 namespace carmodels {
 namespace {
@@ -214,6 +215,7 @@ int WritePartModels(const std::filesystem::path& res, const Catalogue& cat) {
             part.Comp(ordered{{"type", "Attachment"}});
             root.Child(part);
         }
+        AddSirenFx(root.j, r);
         doc(prefabs / "RoofAttachments" / ("Roof" + std::to_string(r) + ".json"), root.j);
     }
     for (int e = 0; e < cat.engines; ++e) {
@@ -497,6 +499,7 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
     com.At({0, f.yBottom + 0.15, 0.5 * (f.zAxleF + f.zAxleR)});
     chassis.Child(interior);
     root.Child(chassis).Child(wheels).Child(physicsWheels).Child(collider).Child(com).Child(cams);
+    AddCarFx(root.j, CarFx{"Assets/ScriptableObjects/EngineSounds/Engine" + std::to_string(engine0), &b.exhaustSingle, &b.exhaustDual});
     if (content::WriteIfChanged(res / "Assets" / "Prefabs" / "Cars" / (carName + ".json"), root.j)) ++written;
     return written;
 }

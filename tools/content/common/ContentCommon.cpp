@@ -18,6 +18,16 @@ json ReadJson(const fs::path& p) {
     return json::parse(in);
 }
 
+ordered SmoothCurve(const std::vector<std::pair<double, double>>& k) {
+    ordered keys = ordered::array();
+    for (std::size_t i = 0; i < k.size(); ++i) {
+        double slope = 0.0;
+        if (i > 0 && i + 1 < k.size()) slope = (k[i + 1].second - k[i - 1].second) / (k[i + 1].first - k[i - 1].first);
+        keys.push_back({R(k[i].first, 4), R(k[i].second, 4), R(slope, 4), R(slope, 4)});
+    }
+    return keys;
+}
+
 bool WriteBytesIfChanged(const fs::path& p, std::string_view bytes) {
     {
         std::ifstream in(p, std::ios::binary);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace content {
@@ -45,6 +46,10 @@ inline double R(double v, int decimals = 3) {
 }
 
 json ReadJson(const fs::path& p);
+
+// An animation curve as the engine reads it: keys [time, value, in tangent, out tangent], smooth (Catmull-Rom)
+// tangents inside and flat ends.
+ordered SmoothCurve(const std::vector<std::pair<double, double>>& keys);
 
 // Writes the bytes through a temporary file of this process and a rename, unless the file already holds them.
 // Returns whether the file was written. Counts every write for WrittenCount().

@@ -198,6 +198,25 @@ Buffer BlowOff(double seconds, std::uint64_t seed) {
     return b;
 }
 
+// A police siren's wail: a horn tone rising and falling between about 650 and 1350 Hz every 4 s, a little
+// overdriven as a roof speaker is.
+Buffer Siren(std::uint64_t seed) {
+    Noise rnd(seed);
+    Biquad horn = Biquad::BandPass(1400, 0.8);
+    Biquad hp = Biquad::HighPass(300);
+    double ph = 0;
+    Buffer b = Loop(4.0, [&](std::size_t i) {
+        const double t = double(i) / kRate;
+        const double f = 1000 - 350 * std::cos(kTau * t / 4.0);
+        ph += kTau * f / kRate;
+        const double tone = std::sin(ph) + 0.5 * std::sin(2 * ph) + 0.3 * std::sin(3 * ph) + 0.12 * std::sin(4 * ph);
+        const float driven = SoftClip(float(1.6 * tone));
+        return hp(float(0.7 * driven + 0.6 * horn(driven) + 0.01 * rnd.White()));
+    });
+    Loudness(b, -21.0);
+    return b;
+}
+
 // A short tone with harmonics and an envelope (interface sounds).
 Buffer Tone(double seconds, std::vector<std::pair<double, double>> partials, double attack, double decay) {
     Buffer b(Frames(seconds));
@@ -221,6 +240,7 @@ void MakeEffects(const content::fs::path& out, Report& report) {
     report.Clip(out / "Sounds/Car/GearShift0.wav", GearShift(Hash("shift0"), 410), false);
     report.Clip(out / "Sounds/Car/GearShift1.wav", GearShift(Hash("shift1"), 520), false);
     report.Clip(out / "Sounds/Car/Brake.wav", Brake(Hash("brake")), true);
+    report.Clip(out / "Sounds/Car/Siren.wav", Siren(Hash("siren")), true);
     for (const auto& g : kGrounds) {
         report.Clip(out / (std::string("Sounds/Wheels/Roll") + g.name + ".wav"), Roll(g, Hash(std::string("roll") + g.name)), true);
         report.Clip(out / (std::string("Sounds/Wheels/Skid") + g.name + ".wav"), Skid(g, Hash(std::string("skid") + g.name)), true);

@@ -139,16 +139,7 @@ Buffer EngineLoop(const Family& f, double rpm, Load load, std::uint64_t seed, do
     return b;
 }
 
-// A curve as JSON keys [time, value, in, out] with smooth (Catmull-Rom) tangents and flat ends.
-content::ordered Curve(std::vector<std::pair<double, double>> k) {
-    content::ordered keys = content::ordered::array();
-    for (std::size_t i = 0; i < k.size(); ++i) {
-        double slope = 0.0;
-        if (i > 0 && i + 1 < k.size()) slope = (k[i + 1].second - k[i - 1].second) / (k[i + 1].first - k[i - 1].first);
-        keys.push_back({content::R(k[i].first, 4), content::R(k[i].second, 4), content::R(slope, 4), content::R(slope, 4)});
-    }
-    return keys;
-}
+content::ordered Curve(const std::vector<std::pair<double, double>>& k) { return content::SmoothCurve(k); }
 
 // Cross-fade shape: rises from `from` to a peak at `at`, falls to 0 at `to`.
 content::ordered BandVolume(double from, double at, double to, double top = 1.0) {

@@ -23,6 +23,7 @@
 #include <stb_image_write.h>
 
 #include "Geometry.h"
+#include "SceneFx.h"
 #include "common/ContentCommon.h"
 
 using namespace content;
@@ -234,6 +235,7 @@ void WriteMatchScene(const fs::path& out, const std::string& sceneName, const js
                                                                      {"objectsFreeDrive", nullptr},
                                                                      {"objectsRacing", "Prefabs/Match/ObjectsRacing"},
                                                                      {"objectsDemolition", "Prefabs/Match/ObjectsDemolition"}}})}});
+    AddSceneAudio(objects);
     WriteIfChanged(out / "Scenes" / (sceneName + ".json"), ordered{{"objects", objects}});
 }
 
@@ -761,6 +763,8 @@ void WriteMap(const fs::path& out, const std::string& sceneName, const json& m) 
                                                                      {"objectsFreeDrive", "Prefabs/Match/ObjectsFreeDrive"},
                                                                      {"objectsRacing", nullptr},
                                                                      {"objectsDemolition", nullptr}}})}});
+    AddSceneAudio(objects);
+    AddSceneSnow(objects, m);
     WriteIfChanged(out / "Scenes" / (sceneName + ".json"), ordered{{"objects", objects}});
 }
 

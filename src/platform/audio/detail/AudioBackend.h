@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/math/Vector3.h"
 
@@ -48,6 +49,9 @@ public:
     virtual void EndFrame(float realDeltaSeconds) {}
     // A clip is being freed: drop whatever the back-end keeps for it.
     virtual void ClipGone(const AudioClip* clip) {}
+    // A recording back-end: the mix rendered so far (interleaved stereo) and its rate; none otherwise.
+    virtual std::vector<std::int16_t>* recording() { return nullptr; }
+    virtual int recordingRate() const { return 0; }
 };
 
 // Called by AudioClip's destructor.

@@ -29,5 +29,7 @@ private:
 
 // The OpenAL Soft back-end; nullptr (with the reason) when no device opens.
 std::unique_ptr<AudioBackend> OpenOpenAL(std::string& error);
+// OpenAL Soft on a loopback device that renders the mix into memory as the frames go (stereo, 16-bit).
+std::unique_ptr<AudioBackend> OpenOpenALRecorder(int rate, std::string& error);
 
 }  // namespace engine::detail

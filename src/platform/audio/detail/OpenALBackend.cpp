@@ -7,7 +7,9 @@
 #include <AL/efx-presets.h>
 #include <AL/efx.h>
 
+#include <cstdint>
 #include <map>
+#include <vector>
 #include <unordered_map>
 
 #include "platform/audio/AudioClip.h"
@@ -155,8 +157,24 @@ public:
     void BeginFrame() override {
         if (defer_) defer_();
     }
-    void EndFrame(float) override {
+    void EndFrame(float realDeltaSeconds) override {
         if (process_) process_();
+        if (!render_) return;
+        // A recording: exactly the frame's share of samples, carried over to the next frame to the sample.
+        pendingFrames_ += double(realDeltaSeconds) * recordRate_;
+        const auto n = static_cast<std::size_t>(pendingFrames_);
+        if (n == 0) return;
+        pendingFrames_ -= double(n);
+        const std::size_t at = recorded_.size();
+        recorded_.resize(at + 2 * n);
+        render_(device_, recorded_.data() + at, ALCsizei(n));
+    }
+    std::vector<std::int16_t>* recording() override { return render_ ? &recorded_ : nullptr; }
+    int recordingRate() const override { return recordRate_; }
+    // Makes this a recording back-end on a loopback device.
+    void RenderTo(LPALCRENDERSAMPLESSOFT render, int rate) {
+        render_ = render;
+        recordRate_ = rate;
     }
     void ClipGone(const AudioClip* clip) override {
         auto it = buffers_.find(clip);
@@ -250,11 +268,42 @@ private:
     ALuint effect_ = 0, slot_ = 0;
     bool hasEfx_ = false, eaxReverb_ = false, warnedVoices_ = false;
     int preset_ = 0;
+    LPALCRENDERSAMPLESSOFT render_ = nullptr;
+    int recordRate_ = 0;
+    double pendingFrames_ = 0.0;
+    std::vector<std::int16_t> recorded_;  // interleaved stereo
     void(AL_APIENTRY* defer_)() = nullptr;
     void(AL_APIENTRY* process_)() = nullptr;
 };
 
 }  // namespace
+
+std::unique_ptr<AudioBackend> OpenOpenALRecorder(int rate, std::string& error) {
+    if (!alcIsExtensionPresent(nullptr, "ALC_SOFT_loopback")) {
+        error = "OpenAL has no loopback devices";
+        return nullptr;
+    }
+    auto open = reinterpret_cast<LPALCLOOPBACKOPENDEVICESOFT>(alcGetProcAddress(nullptr, "alcLoopbackOpenDeviceSOFT"));
+    auto render = reinterpret_cast<LPALCRENDERSAMPLESSOFT>(alcGetProcAddress(nullptr, "alcRenderSamplesSOFT"));
+    ALCdevice* device = open ? open(nullptr) : nullptr;
+    if (!device || !render) {
+        error = "the OpenAL loopback device could not be opened";
+        if (device) alcCloseDevice(device);
+        return nullptr;
+    }
+    const ALCint attributes[] = {ALC_FORMAT_CHANNELS_SOFT, ALC_STEREO_SOFT, ALC_FORMAT_TYPE_SOFT, ALC_SHORT_SOFT,
+                                 ALC_FREQUENCY, rate, 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
+    if (!context || !alcMakeContextCurrent(context)) {
+        error = "the OpenAL loopback context could not be created";
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        return nullptr;
+    }
+    auto backend = std::make_unique<OpenALBackend>(device, context);
+    backend->RenderTo(render, rate);
+    return backend;
+}
 
 std::unique_ptr<AudioBackend> OpenOpenAL(std::string& error) {
     ALCdevice* device = alcOpenDevice(nullptr);

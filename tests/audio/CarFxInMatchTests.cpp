@@ -1,0 +1,256 @@
+// A generated car on a free-drive map, driven from the keyboard through the game's own road (scene loader,
+// manager, local driver): the engine is heard by its revs, braking and sliding are heard, the exhaust smokes, a
+// burnout throws the tyre smoke of the ground under the wheels, and the wreck smokes and burns. A few seconds of
+// the match's mix are recorded through OpenAL (kept in the build folder as test output) and checked.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <set>
+
+#include "MatchFixture.h"
+#include "audio/CarAudio.h"
+#include "audio/CarEffects.h"
+#include "audio/CarEffectsComponents.h"
+#include "audio/ParticleManager.h"
+#include "core/GamePrefabs.h"
+#include "core/Tracks.h"
+#include "core/Utility.h"
+#include "core/UtilityData.h"
+#include "match/GameManagerBase.h"
+#include "platform/audio/Audio.h"
+#include "platform/engine/Resources.h"
+#include "platform/input/ScriptedInput.h"
+#include "platform/physics/Rigidbody.h"
+#include "vehicle/Kyvo_CarControllerV3.h"
+#include "vehicle/Kyvo_WheelCollider.h"
+
+using namespace engine;
+
+namespace {
+
+class CarFxInMatchTest : public matchtest::MatchFixture {
+protected:
+    void SetUp() override {
+        MatchFixture::SetUp();
+        AudioSystem::Start(AudioMode::Null);
+        GamePrefabs* prefabs = GamePrefabs::I();
+        prefabs->uiCanvasDemolition = prefabs->uiCanvasRacing = prefabs->uiCanvasFreedrive = nullptr;
+        MatchHud::Install(&hud_);
+        GameManagerBase::fixedSeed = 5;
+        input_ = std::make_unique<ScriptedInput>();
+    }
+    void TearDown() override {
+        input_.reset();
+        GameManagerBase::fixedSeed.reset();
+        MatchFixture::TearDown();
+    }
+
+    // The player's car on the first free-drive map, its engine running.
+    Kyvo_CarControllerV3* Drive() {
+        UtilityData::sceneMode = UtilityData::SceneMode::FreeDrive;
+        Utility::LoadLevel(Tracks::I()->mapsFreedrive[0].sceneName, UtilityData::MatchType::Default, false);
+        StepUntil([] { return GameManagerBase::Instance() && GameManagerBase::Instance()->playerCarTransform(); });
+        GameManagerBase* gm = GameManagerBase::Instance();
+        if (!gm || !gm->playerCarTransform()) return nullptr;
+        auto* car = gm->playerCarTransform()->gameObject()->GetComponent<Kyvo_CarControllerV3>();
+        if (car) StepUntil([car] { return car->engineRunning; }, 3.0);
+        return car;
+    }
+
+    // The loudest sounding voice among the clips, or null.
+    static const NullAudio::Voice* Loudest(const std::vector<NullAudio::Voice>& voices,
+                                           const std::set<const AudioClip*>& clips) {
+        const NullAudio::Voice* best = nullptr;
+        for (const auto& v : voices)
+            if (v.playing && clips.count(v.clip.get()) && (!best || v.params.gain > best->params.gain)) best = &v;
+        return best;
+    }
+    static float GainOf(const AudioClip* clip) {
+        float g = 0.0f;
+        for (const auto& v : NullAudio::voices())
+            if (v.playing && v.clip.get() == clip) g = std::max(g, v.params.gain);
+        return g;
+    }
+    static int Live(int emitterId) {
+        ParticleSystem* s = ParticleManager::ExistingInstance() ? ParticleManager::ExistingInstance()->SystemFor(emitterId) : nullptr;
+        return s ? s->particleCount() : 0;
+    }
+
+    matchtest::RecordingHud hud_;
+    std::unique_ptr<ScriptedInput> input_;
+};
+
+TEST_F(CarFxInMatchTest, TheEngineIsHeardByItsRevsAndTheExhaustSmokesBehindTheCar) {
+    Kyvo_CarControllerV3* car = Drive();
+    ASSERT_NE(car, nullptr);
+    auto* hub = car->GetComponent<CarAudio>();
+    ASSERT_NE(hub, nullptr) << "the car template carries its sound hub";
+    ASSERT_EQ(car->audioCar.get(), static_cast<CarAudioBase*>(hub));
+    ASSERT_TRUE(hub->engine && hub->engine->sound) << "the engine sound of the fitted engine";
+    ASSERT_NE(car->exhaust.get(), nullptr) << "the car template carries its exhaust";
+    const EngineSound& s = *hub->engine->sound;
+    const std::set<const AudioClip*> low = {s.clipIdle.get(), s.clipLowOn.get(), s.clipLowOff.get()};
+    const std::set<const AudioClip*> high = {s.clipMedOn.get(), s.clipMedOff.get(), s.clipHighOn.get(),
+                                             s.clipHighOff.get(), s.clipMax.get()};
+    std::set<const AudioClip*> all = low;
+    all.insert(high.begin(), high.end());
+    const float rpmMax = float(car->engine.rpmMax);
+
+    // Idling: the low layers lead, and the exhaust has nothing to blow (no throttle).
+    StepFrames(30);
+    const auto idle = NullAudio::voices();
+    const NullAudio::Voice* idleVoice = Loudest(idle, all);
+    ASSERT_NE(idleVoice, nullptr) << "an idling car is heard";
+    EXPECT_TRUE(low.count(idleVoice->clip.get())) << "idle at " << car->engineRPM << " rpm";
+    EXPECT_GT(idleVoice->params.gain, 0.05f);
+
+    // Full throttle: the revs climb through the gears; high in the range the high layers lead. The exhaust smokes
+    // from the pipe tips, behind the car.
+    input_->PressKey(KeyCode::W);
+    int highSamples = 0, highLed = 0, smokeBehind = 0, smokeSamples = 0;
+    for (int frame = 0; frame < 360; ++frame) {
+        Step();
+        if (car->engineRPM > 0.7f * rpmMax) {
+            ++highSamples;
+            const NullAudio::Voice* v = Loudest(NullAudio::voices(), all);
+            if (v && high.count(v->clip.get())) ++highLed;
+        }
+        if (frame % 30 == 29 && car->speed < 90.0f) {
+            ParticleSystem* smoke = ParticleManager::ExistingInstance()->SystemFor(ParticleManager::IDEXHAUST);
+            ASSERT_NE(smoke, nullptr);
+            for (const Particle& p : smoke->particles()) {
+                ++smokeSamples;
+                if (Vector3::Dot(p.position - car->transform()->position(), car->transform()->forward()) < -1.0f) ++smokeBehind;
+            }
+        }
+    }
+    EXPECT_GT(highSamples, 20) << "the revs reach the top of the range";
+    EXPECT_GT(highLed, highSamples * 9 / 10) << "high revs are heard as high revs";
+    EXPECT_GT(smokeSamples, 0) << "the exhaust smokes under throttle";
+    EXPECT_GT(smokeBehind, smokeSamples * 9 / 10) << "the smoke leaves the tail pipes";
+}
+
+TEST_F(CarFxInMatchTest, BrakingSquealsAndAHandbrakeSlideSkidsWithItsGroundsSoundAndSmoke) {
+    Kyvo_CarControllerV3* car = Drive();
+    ASSERT_NE(car, nullptr);
+    auto* hub = car->GetComponent<CarAudio>();
+    ASSERT_NE(hub, nullptr);
+    input_->PressKey(KeyCode::W);
+    ASSERT_TRUE(StepUntil([car] { return car->speed > 50.0f; }, 10.0)) << car->speed;
+    input_->ReleaseKey(KeyCode::W);
+
+    // Braking at speed: the squeal of the brake clip rises from silence.
+    EXPECT_FLOAT_EQ(GainOf(CarEffects::I()->brakeClip.get()), 0.0f);
+    input_->PressKey(KeyCode::S);
+    StepFrames(10);
+    EXPECT_GT(GainOf(CarEffects::I()->brakeClip.get()), 0.01f);
+    input_->ReleaseKey(KeyCode::S);
+
+    // A handbrake turn: the most slipping wheel's ground is heard and its tyre smoke is thrown.
+    input_->PressKey(KeyCode::W);
+    ASSERT_TRUE(StepUntil([car] { return car->speed > 50.0f; }, 10.0));
+    input_->PressKey(KeyCode::Space);
+    input_->PressKey(KeyCode::A);
+    float skidGain = 0.0f;
+    std::string skidClip;
+    int smokeBefore = -1, smokeMax = 0;
+    int skidSystem = -1;
+    for (int frame = 0; frame < 90; ++frame) {
+        Step();
+        const int w = CarAudio::MostSlippingWheel([&] {
+            CarAudio::CarState st;
+            CarAudio::ReadController(*hub, st);
+            return st;
+        }());
+        if (w < 0) continue;
+        const Kyvo_WheelCollider* wheels[4] = {car->FrontLeftWheelCollider.get(), car->FrontRightWheelCollider.get(),
+                                               car->RearLeftWheelCollider.get(), car->RearRightWheelCollider.get()};
+        const GameSettings::GroundType& g = wheels[w]->gT;
+        if (skidSystem < 0) {
+            skidSystem = g.skidParticlesIndex;
+            smokeBefore = Live(skidSystem);
+        }
+        const auto clip = Resources::Load<AudioClip>(g.skidSound);
+        if (clip && GainOf(clip.get()) > skidGain) {
+            skidGain = GainOf(clip.get());
+            skidClip = g.skidSound;
+        }
+        if (g.skidParticlesIndex == skidSystem) smokeMax = std::max(smokeMax, Live(skidSystem));
+    }
+    ASSERT_GE(skidSystem, 0);
+    EXPECT_GT(skidGain, 0.05f) << "the slide is heard";
+    EXPECT_FALSE(skidClip.empty());
+    EXPECT_GT(smokeMax, smokeBefore + 10) << "tyre smoke of system " << skidSystem;
+}
+
+TEST_F(CarFxInMatchTest, AWreckedCarFallsSilentAndSmokesAndBurns) {
+    Kyvo_CarControllerV3* car = Drive();
+    ASSERT_NE(car, nullptr);
+    input_->PressKey(KeyCode::W);
+    StepFrames(60);
+    auto* hub = car->GetComponent<CarAudio>();
+    ASSERT_NE(hub, nullptr);
+    const EngineSound& s = *hub->engine->sound;
+    const std::set<const AudioClip*> engineClips = {s.clipIdle.get(), s.clipLowOn.get(), s.clipLowOff.get(),
+                                                    s.clipMedOn.get(), s.clipMedOff.get(), s.clipHighOn.get(),
+                                                    s.clipHighOff.get(), s.clipMax.get()};
+    ASSERT_NE(Loudest(NullAudio::voices(), engineClips), nullptr);
+
+    car->Destroy();
+    StepFrames(120);
+    EXPECT_EQ(Loudest(NullAudio::voices(), engineClips), nullptr) << "a wreck makes no engine sound";
+    EXPECT_EQ(car->GetComponentInChildren<Kyvo_Exhaust>(true), nullptr) << "the exhaust goes with the wreck";
+    const Vector3 at = car->transform()->position();
+    for (int id : {ParticleManager::IDSMOKE, ParticleManager::IDFIRE}) {
+        ParticleSystem* sys = ParticleManager::ExistingInstance()->SystemFor(id);
+        ASSERT_NE(sys, nullptr);
+        int near = 0;
+        for (const Particle& p : sys->particles())
+            if (Vector3::Distance(p.position, at) < 8.0f) ++near;
+        EXPECT_GT(near, 5) << "emitter " << id << " over the wreck";
+    }
+}
+
+TEST_F(CarFxInMatchTest, TheMixOfADriveIsHeardThroughoutAndDoesNotClip) {
+    std::string error;
+    if (!AudioSystem::StartRecording(44100, &error)) GTEST_SKIP() << "no OpenAL loopback device: " << error;
+    Kyvo_CarControllerV3* car = Drive();
+    ASSERT_NE(car, nullptr);
+    // Recorded from here: a second at idle, four of full throttle, one braking.
+    const std::size_t from = AudioSystem::recordedSamples().size();
+    StepFrames(60);
+    input_->PressKey(KeyCode::W);
+    StepFrames(240);
+    input_->ReleaseKey(KeyCode::W);
+    input_->PressKey(KeyCode::S);
+    StepFrames(60);
+    const std::string dir = std::string(WRK_TEST_OUTPUT_DIR);
+    std::filesystem::create_directories(dir);
+    ASSERT_TRUE(AudioSystem::SaveRecording(dir + "/free-drive-mix.wav"));
+    const auto& all = AudioSystem::recordedSamples();
+    ASSERT_EQ(all.size() - from, std::size_t(2 * 735 * 360)) << "each frame records its own 1/60 s";
+    const std::vector<std::int16_t> mix(all.begin() + std::ptrdiff_t(from), all.end());
+    AudioSystem::Stop();
+
+    // Every half second is heard (engine, tyres, music), and the mix stays clear of full scale.
+    const std::size_t half = 2 * 22050;
+    double quietest = 1.0;
+    for (std::size_t at = 0; at + half <= mix.size(); at += half) {
+        double e = 0;
+        for (std::size_t i = at; i < at + half; ++i) e += double(mix[i]) * mix[i];
+        quietest = std::min(quietest, std::sqrt(e / double(half)) / 32768.0);
+    }
+    std::size_t clipped = 0;
+    int peak = 0;
+    for (std::int16_t v : mix) {
+        peak = std::max(peak, std::abs(int(v)));
+        clipped += std::abs(int(v)) >= 32767;
+    }
+    RecordProperty("quietest_half_second_dbfs", std::to_string(20 * std::log10(std::max(quietest, 1e-9))));
+    RecordProperty("peak_dbfs", std::to_string(20 * std::log10(std::max(peak, 1) / 32768.0)));
+    EXPECT_GT(quietest, 0.003) << "no half second falls silent (-50 dBFS)";
+    EXPECT_LT(clipped, mix.size() / 10000) << "the mix clips";
+}
+
+}  // namespace
