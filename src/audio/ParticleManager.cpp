@@ -113,9 +113,11 @@ std::shared_ptr<ParticleManager::ParticleCustom> ParticleManager::AddManualParti
     auto& m = manualParticleSystems[std::size_t(i)];
     m.m_Particles.assign(std::size_t(std::max(m.maxParticles, 0)), engine::Particle{});
     m.hasBuffer = true;
-    int n = m.m_System->GetParticles(m.m_Particles);
+    m.m_System->GetParticles(m.m_Particles);
+    // The record's slot is its place in the list: the pass writes back one particle per record, so the live count
+    // (one less for every switched-off record, whose particle has died) would give two records one particle.
     auto rec = std::make_shared<ParticleCustom>();
-    rec->pId = n;
+    rec->pId = int(m.cP.size());
     rec->remainingLifetime = lifetime;
     rec->startLifetime = lifetime;
     rec->startColor = startColor;
@@ -127,6 +129,18 @@ std::shared_ptr<ParticleManager::ParticleCustom> ParticleManager::AddManualParti
     e.randomSeed = std::uint32_t(engine::Random::Range(0, 9999));
     m.m_System->Emit(e);
     return rec;
+}
+
+void ParticleManager::RemoveManualParticle(const std::shared_ptr<ParticleCustom>& rec) {
+    if (!rec) return;
+    for (auto& m : manualParticleSystems) {
+        auto it = std::find(m.cP.begin(), m.cP.end(), rec);
+        if (it == m.cP.end()) continue;
+        it = m.cP.erase(it);
+        // The records after it move up a slot.
+        for (; it != m.cP.end(); ++it) --(*it)->pId;
+        return;
+    }
 }
 
 std::shared_ptr<ParticleEmitterRecord> ParticleManager::GetCustomById(int id) {
@@ -268,6 +282,12 @@ void ParticleSpawner::OnUpdate() {
 
 void ParticleSpawner::OnEnable() {
     if (psS) psS->remainingLifetime = disableTimeLeft;
+}
+
+void ParticleSpawner::OnDestroyed() {
+    // A spawner that goes (a police car removed) gives its slot back.
+    if (ParticleManager* m = ParticleManager::ExistingInstance()) m->RemoveManualParticle(psS);
+    psS.reset();
 }
 
 void ParticleSpawner::OnDisable() {

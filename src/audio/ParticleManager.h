@@ -86,6 +86,9 @@ public:
     std::shared_ptr<ParticleCustom> AddManualParticle(int i, float lifetime, const engine::Color& startColor,
                                                       const engine::Vector2& size, const engine::Vector3& position);
 
+    // Forgets a manual particle (its spawner is gone); the later records of its system move up a slot.
+    void RemoveManualParticle(const std::shared_ptr<ParticleCustom>& rec);
+
     // The shared system of an emitter id, or none.
     engine::ParticleSystem* SystemFor(int id) const;
     // Loads a record's rate, lifetime, colour, size range and speed from a system.
@@ -138,6 +141,7 @@ public:
     void OnUpdate() override;
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroyed() override;
 
 private:
     engine::Task PlaceAfterDelay();

@@ -133,22 +133,40 @@ TEST_F(CarEffectsTest, PoliceRoofTemplatesFlashAndWailWhileTheirSirenIsOn) {
         ParticleManager* m = ParticleManager::I();
         ASSERT_NE(m, nullptr);
         engine::ParticleSystem* flashes = m->particleSystemsManual.at(0).get();
+        // What is seen of the lamps: the alpha of each flash particle near the roof.
+        auto lampAlphas = [&] {
+            std::vector<float> a;
+            for (const engine::Particle& p : flashes->particles())
+                if (engine::Vector3::Distance(p.position, roof->transform()->position()) < 1.5f)
+                    a.push_back(flashes->CurrentColor(p).a);
+            return a;
+        };
+        auto lit = [&] {
+            int n = 0;
+            for (float a : lampAlphas()) n += a > 0.5f;
+            return n;
+        };
         StepFrames(60);
         EXPECT_FALSE(wailing());
-        EXPECT_EQ(flashes->particleCount(), 0);
+        EXPECT_EQ(lit(), 0);
         siren->Toggle();
         StepFrames(60);
         EXPECT_TRUE(wailing()) << "the siren sounds while on";
-        EXPECT_EQ(flashes->particleCount(), 2) << "both lamps flash";
-        // The lamps take turns: half a cycle apart, one is lit while the other is dark.
-        std::vector<engine::Particle> lamps;
-        flashes->GetParticles(lamps);
-        ASSERT_EQ(lamps.size(), 2u);
-        EXPECT_GT(std::abs(flashes->CurrentColor(lamps[0]).a - flashes->CurrentColor(lamps[1]).a), 0.5f);
+        // The lamps take turns: half a cycle apart, one is lit while the other is dark, and each is lit in turn.
+        int litFrames[2] = {0, 0};
+        for (int f = 0; f < 60; ++f) {
+            StepFrames(1);
+            const std::vector<float> a = lampAlphas();
+            ASSERT_EQ(a.size(), 2u);
+            EXPECT_LE(lit(), 1) << "frame " << f;
+            for (int k = 0; k < 2; ++k) litFrames[k] += a[std::size_t(k)] > 0.5f;
+        }
+        EXPECT_GT(litFrames[0], 15);
+        EXPECT_GT(litFrames[1], 15);
         siren->Toggle();
         StepFrames(30);
         EXPECT_FALSE(wailing());
-        EXPECT_EQ(flashes->particleCount(), 0);
+        EXPECT_EQ(lit(), 0) << "no lamp is lit once the siren is off";
         engine::Object::Destroy(car);
         StepFrames(1);
     }

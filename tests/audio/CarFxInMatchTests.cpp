@@ -58,12 +58,16 @@ protected:
         return car;
     }
 
-    // The loudest sounding voice among the clips, or null.
-    static const NullAudio::Voice* Loudest(const std::vector<NullAudio::Voice>& voices,
-                                           const std::set<const AudioClip*>& clips) {
-        const NullAudio::Voice* best = nullptr;
-        for (const auto& v : voices)
-            if (v.playing && clips.count(v.clip.get()) && (!best || v.params.gain > best->params.gain)) best = &v;
+    // The clip of the loudest sounding voice among the clips (null when none sounds) and its gain.
+    struct Heard {
+        const AudioClip* clip = nullptr;
+        float gain = 0.0f;
+    };
+    static Heard Loudest(const std::set<const AudioClip*>& clips) {
+        Heard best;
+        for (const auto& v : NullAudio::voices())
+            if (v.playing && clips.count(v.clip.get()) && (!best.clip || v.params.gain > best.gain))
+                best = {v.clip.get(), v.params.gain};
         return best;
     }
     static float GainOf(const AudioClip* clip) {
@@ -99,11 +103,10 @@ TEST_F(CarFxInMatchTest, TheEngineIsHeardByItsRevsAndTheExhaustSmokesBehindTheCa
 
     // Idling: the low layers lead, and the exhaust has nothing to blow (no throttle).
     StepFrames(30);
-    const auto idle = NullAudio::voices();
-    const NullAudio::Voice* idleVoice = Loudest(idle, all);
-    ASSERT_NE(idleVoice, nullptr) << "an idling car is heard";
-    EXPECT_TRUE(low.count(idleVoice->clip.get())) << "idle at " << car->engineRPM << " rpm";
-    EXPECT_GT(idleVoice->params.gain, 0.05f);
+    const Heard idle = Loudest(all);
+    ASSERT_NE(idle.clip, nullptr) << "an idling car is heard";
+    EXPECT_TRUE(low.count(idle.clip)) << "idle at " << car->engineRPM << " rpm";
+    EXPECT_GT(idle.gain, 0.05f);
 
     // Full throttle: the revs climb through the gears; high in the range the high layers lead. The exhaust smokes
     // from the pipe tips, behind the car.
@@ -113,8 +116,7 @@ TEST_F(CarFxInMatchTest, TheEngineIsHeardByItsRevsAndTheExhaustSmokesBehindTheCa
         Step();
         if (car->engineRPM > 0.7f * rpmMax) {
             ++highSamples;
-            const NullAudio::Voice* v = Loudest(NullAudio::voices(), all);
-            if (v && high.count(v->clip.get())) ++highLed;
+            if (high.count(Loudest(all).clip)) ++highLed;
         }
         if (frame % 30 == 29 && car->speed < 90.0f) {
             ParticleSystem* smoke = ParticleManager::ExistingInstance()->SystemFor(ParticleManager::IDEXHAUST);
@@ -195,11 +197,11 @@ TEST_F(CarFxInMatchTest, AWreckedCarFallsSilentAndSmokesAndBurns) {
     const std::set<const AudioClip*> engineClips = {s.clipIdle.get(), s.clipLowOn.get(), s.clipLowOff.get(),
                                                     s.clipMedOn.get(), s.clipMedOff.get(), s.clipHighOn.get(),
                                                     s.clipHighOff.get(), s.clipMax.get()};
-    ASSERT_NE(Loudest(NullAudio::voices(), engineClips), nullptr);
+    ASSERT_NE(Loudest(engineClips).clip, nullptr);
 
     car->Destroy();
     StepFrames(120);
-    EXPECT_EQ(Loudest(NullAudio::voices(), engineClips), nullptr) << "a wreck makes no engine sound";
+    EXPECT_EQ(Loudest(engineClips).clip, nullptr) << "a wreck makes no engine sound";
     EXPECT_EQ(car->GetComponentInChildren<Kyvo_Exhaust>(true), nullptr) << "the exhaust goes with the wreck";
     const Vector3 at = car->transform()->position();
     for (int id : {ParticleManager::IDSMOKE, ParticleManager::IDFIRE}) {

@@ -160,6 +160,38 @@ TEST_F(ParticleServiceTest, ManualParticlesAreHeldInPlaceAndABadIndexIsReported)
     EXPECT_NE(flashes->particles()[0].position, engine::Vector3(9, 9, 9));
 }
 
+TEST_F(ParticleServiceTest, ASwitchedOffManualParticleKeepsItsSlotAndARemovedOneGivesItBack) {
+    ParticleManager* m = Manager();
+    StepFrames(1);
+    auto a = m->AddManualParticle(0, 1.0f, {1, 0, 0, 1}, {1, 1}, {0, 1, 0});
+    auto b = m->AddManualParticle(0, 1.0f, {0, 0, 1, 1}, {1, 1}, {0, 2, 0});
+    a->remainingLifetime = 0.0f;  // switched off: its particle dies every frame
+    StepFrames(2);
+    // A spawner placing its particle within a frame, after the system's step took the dead one away.
+    ParticleSystem* flashes = m->particleSystemsManual[0].get();
+    flashes->Simulate(1.0f / 60.0f);
+    auto c = m->AddManualParticle(0, 1.0f, {0, 1, 0, 1}, {1, 1}, {0, 3, 0});
+    ASSERT_TRUE(a && b && c);
+    EXPECT_EQ(c->pId, 2) << "not the slot of b";
+    b->pos = {0, 2, 0};
+    c->pos = {0, 3, 0};
+    auto heldAt = [&](const engine::Vector3& p) {
+        for (const auto& q : flashes->particles())
+            if (q.position == p && q.remainingLifetime > 0.0f) return true;
+        return false;
+    };
+    StepFrames(1);
+    EXPECT_TRUE(heldAt({0, 2, 0}));
+    EXPECT_TRUE(heldAt({0, 3, 0}));
+    m->RemoveManualParticle(a);
+    EXPECT_EQ(b->pId, 0);
+    EXPECT_EQ(c->pId, 1);
+    StepFrames(1);
+    EXPECT_EQ(flashes->particleCount(), 2);
+    EXPECT_TRUE(heldAt({0, 2, 0}));
+    EXPECT_TRUE(heldAt({0, 3, 0}));
+}
+
 TEST_F(ParticleServiceTest, SpawnerKeepsItsParticleAliveAndRestoresItAfterADisable) {
     Manager();
     auto* go = engine::GameObject::Create("Flash");
