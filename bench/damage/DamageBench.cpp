@@ -160,7 +160,6 @@ void Place(Yard& y, bool crash, int round) {
 }
 
 double g_stepMicros[3] = {0, 0, 0};
-int g_contacts = 0;
 
 void BM_CrashStep(benchmark::State& state) {
     bool crash = state.range(0) != 0;

@@ -13,15 +13,15 @@ namespace {
 GameObject* Root(const GameObject& car) { return car.transform()->root()->gameObject(); }
 }  // namespace
 
-float CarAccess::Strength(const GameObject& car) { return 1.0f; }
+float CarAccess::Strength(const GameObject& /*car*/) { return 1.0f; }
 
-void CarAccess::CheckStrength(const GameObject& car) {}
+void CarAccess::CheckStrength(const GameObject& /*car*/) {}
 
 MeshDeformer* CarAccess::Deformer(const GameObject& car) {
     return Root(car)->GetComponentInChildren<MeshDeformer>(true);
 }
 
-bool CarAccess::LimitDoorRotation(const GameObject& car) { return false; }
+bool CarAccess::LimitDoorRotation(const GameObject& /*car*/) { return false; }
 
 Utility::GraphicsQuality CarAccess::Quality() {
     // The app root is looked up, not created: a scene without one (tests, tools) has no quality level.

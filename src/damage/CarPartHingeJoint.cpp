@@ -105,7 +105,7 @@ void CarPartHingeJoint::OnUpdate() {
     transform()->SetLocalEulerAngles(tmp);
 }
 
-void CarPartHingeJoint::Collision(float d, const Vector3& p, const Vector3& n) {
+void CarPartHingeJoint::Collision(float d, const Vector3& /*p*/, const Vector3& /*n*/) {
     if (disconnected) return;
     damage += std::min(d * 3.0f, 0.07f);
     if (damage > dyn && !active) {
@@ -118,7 +118,7 @@ void CarPartHingeJoint::Collision(float d, const Vector3& p, const Vector3& n) {
     if (damage > falloff) FallOff();
 }
 
-void CarPartHingeJoint::OnCarCollision(float d, const Vector3& p, const Vector3& n) {
+void CarPartHingeJoint::OnCarCollision(float d, const Vector3& /*p*/, const Vector3& n) {
     if (!active || disconnected) return;
     fakedAngularVelocity = fakedAngularVelocity + HandleVelocity(n * d * 300.0f * Random::Range(0.5f, 1.0f));
 }

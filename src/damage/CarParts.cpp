@@ -22,7 +22,7 @@ void CarPartAdditional::PartStart() {
     if (CarCollision* cc = RootCollision(*this)) cc->AddAdditionalCarPart(this);
 }
 
-void CarPartAdditional::Hit(float damage, bool isPlayer) {
+void CarPartAdditional::Hit(float damage, bool /*isPlayer*/) {
     currentHealth = std::clamp(currentHealth - damage, 0.0f, maxHealth);
     if (currentHealth <= 0.0f && !dynamic) {
         dynamic = true;

@@ -52,13 +52,13 @@ public:
     // A crash one-shot at `point`, audible from minDistance to maxDistance metres: a uniformly random clip of
     // CarEffects::crashAudio at a volume drawn uniformly from CarEffects::crashVolume (x to y); nothing when
     // there is no clip.
-    virtual void CrashSound(const engine::Vector3& point, float minDistance, float maxDistance) {}
+    virtual void CrashSound(const engine::Vector3& /*point*/, float /*minDistance*/, float /*maxDistance*/) {}
     // Crash particles at `point` (CollisionManager::CollisionParticles): a uniformly random template of
     // CarEffects::crashParticles at the point without rotation, destroyed 5 s later; nothing when there is none.
-    virtual void CrashParticles(const engine::Vector3& point) {}
+    virtual void CrashParticles(const engine::Vector3& /*point*/) {}
     // A car's glass cracked a stage further: CarEffects::glassShatterPrefab at `position` without rotation,
     // destroyed 2 s later; nothing when there is none.
-    virtual void GlassShatter(const engine::Vector3& position) {}
+    virtual void GlassShatter(const engine::Vector3& /*position*/) {}
 };
 
 // The in-match HUD (the ui fills it). A part's hit reaches UICarStatus.DamagedPart through the vehicle's
@@ -67,9 +67,9 @@ class DamageHud : public DamageSeam<DamageHud> {
 public:
     virtual ~DamageHud() = default;
     // The player's body icon (UIPlayer.uiStatus.carBody): target colour, flash, flash colour.
-    virtual void BodyIconColor(const engine::Color& target, bool flash, const engine::Color& flashColor) {}
+    virtual void BodyIconColor(const engine::Color& /*target*/, bool /*flash*/, const engine::Color& /*flashColor*/) {}
     // UITrailerStatus.Damaged: the player's trailer took a hit.
-    virtual void TrailerDamaged(CarTrailer& trailer, bool flash) {}
+    virtual void TrailerDamaged(CarTrailer& /*trailer*/, bool /*flash*/) {}
 };
 
 // The match (the match managers and cameras fill it).
@@ -77,9 +77,9 @@ class DamageMatch : public DamageSeam<DamageMatch> {
 public:
     virtual ~DamageMatch() = default;
     // GameManagerDemolition.AddPlayerDealtDamage: only a demolition match scores it.
-    virtual void AddPlayerDealtDamage(float damage) {}
+    virtual void AddPlayerDealtDamage(float /*damage*/) {}
     // PlayerCameraManager.Collision: the player's car touched something (camera shake).
-    virtual void PlayerCameraCollision(const engine::Collision& collision) {}
+    virtual void PlayerCameraCollision(const engine::Collision& /*collision*/) {}
 };
 
 // The replay recorder (the replay fills it, with its trailer variant).
@@ -89,10 +89,10 @@ public:
     // Whether a recorder exists (ReplayBase.I).
     virtual bool Exists() { return false; }
     // ReplayBase.AddEventCollision: the contact, the first car's frame, the second car's frame or none.
-    virtual void AddEventCollision(const engine::Collision& collision, engine::Transform* car1,
-                                   engine::Transform* car2) {}
+    virtual void AddEventCollision(const engine::Collision& /*collision*/, engine::Transform* /*car1*/,
+                                   engine::Transform* /*car2*/) {}
     // ReplayBase.AddEventHealth: a car's health after a change.
-    virtual void AddEventHealth(float health, engine::Transform* car) {}
+    virtual void AddEventHealth(float /*health*/, engine::Transform* /*car*/) {}
 };
 
 // Online play (the networked car controller fills it).
@@ -100,9 +100,9 @@ class DamageOnline : public DamageSeam<DamageOnline> {
 public:
     virtual ~DamageOnline() = default;
     // Whether the car carries a networked controller (MP_CarController).
-    virtual bool HasNetworkedCar(engine::GameObject& car) { return false; }
+    virtual bool HasNetworkedCar(engine::GameObject& /*car*/) { return false; }
     // MP_CarController.SetHealth: publishes the host's health of the car.
-    virtual void SetHealth(engine::GameObject& car, int health) {}
+    virtual void SetHealth(engine::GameObject& /*car*/, int /*health*/) {}
     // Whether an online session controller exists whose networking runner is not there yet.
     virtual bool SessionWithoutRunner() { return false; }
 };

@@ -79,7 +79,7 @@ int GameManagerBase::GetTrackId() {
     return 0;
 }
 
-int GameManagerBase::GetBaseReward(int rank) {
+int GameManagerBase::GetBaseReward(int /*rank*/) {
     Log::Error("no");
     return 0;
 }

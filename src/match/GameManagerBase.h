@@ -75,14 +75,14 @@ public:
     // ---- virtual operations, in the order of the match rules ------------------------------------------------
     virtual bool IsSinglePlayerOrHost() const { return true; }
     virtual void OnSceneLoaded();
-    virtual void ResetCarOnTrack(float verticalOffset) {}
+    virtual void ResetCarOnTrack(float /*verticalOffset*/) {}
     virtual int GetTrackId();
     void OnCreate() override;
     virtual void StartPre();
     virtual void StartMid() {}
     virtual void StartPost();
     // The vehicle's wreck reports each wrecked car once (player: the car has the local driver).
-    virtual void DestroyedCar(engine::GameObject* car, bool player) {}
+    virtual void DestroyedCar(engine::GameObject* /*car*/, bool /*player*/) {}
     virtual void AddActiveCar(engine::Transform* car);
     void OnUpdate() override;
     virtual void OnEscapeButton() {}
@@ -101,7 +101,7 @@ public:
     // Modes override; the base raises a not-implemented error (std::logic_error).
     virtual int GetOpponentCount();
     // The computer driver the mode gives the player's car when aiDrivesPlayer is set (none in the base).
-    virtual void AddComputerDriver(engine::Transform* car) {}
+    virtual void AddComputerDriver(engine::Transform* /*car*/) {}
 
     // ---- fixed steps ---------------------------------------------------------------------------------------
     void OnStart() override;  // the opening sequence

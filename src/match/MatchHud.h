@@ -26,14 +26,14 @@ public:
     virtual ~MatchHud() = default;
 
     // ---- the mode HUD (countdown, fade-in image, pause button, in-match menu) ------------------------------
-    virtual void ShowCountdownText(bool shown) {}
-    virtual void SetCountdownText(const std::string& text) {}
+    virtual void ShowCountdownText(bool /*shown*/) {}
+    virtual void SetCountdownText(const std::string& /*text*/) {}
     virtual void HideFadeIn() {}
-    virtual void SetPauseButtonInteractable(bool interactable) {}
+    virtual void SetPauseButtonInteractable(bool /*interactable*/) {}
     virtual void HideIngameMenu() {}
     // Demolition: "Cars: " followed by the cars still running. Races: the last lap's time ("" before lap 2).
-    virtual void SetCarsLeftText(const std::string& text) {}
-    virtual void SetLastLapText(const std::string& text) {}
+    virtual void SetCarsLeftText(const std::string& /*text*/) {}
+    virtual void SetLastLapText(const std::string& /*text*/) {}
 
     // What the race HUD shows; the race manager reports it every frame while a race runs.
     struct RaceStatus {
@@ -44,34 +44,34 @@ public:
         float totalTime = 0.0f, lapTime = 0.0f;  // seconds
         float progress = 0.0f;   // race progress, 0..100
     };
-    virtual void SetRaceStatus(const RaceStatus& status) {}
+    virtual void SetRaceStatus(const RaceStatus& /*status*/) {}
 
     // ---- the player's dashboard ------------------------------------------------------------------------------
-    virtual void SetupPlayer(Kyvo_CarControllerV3* car) {}
+    virtual void SetupPlayer(Kyvo_CarControllerV3* /*car*/) {}
     virtual void DisablePlayer() {}
 
     // ---- pause overlay (created once, on the first pause request, then shown and hidden) ----------------------
     virtual void CreatePause() {}
-    virtual void ShowPause(bool shown) {}
+    virtual void ShowPause(bool /*shown*/) {}
 
     // ---- result screen -------------------------------------------------------------------------------------
     // modeText is "Demolition\n<track>", "Racing\n<track>" or ""; time is already formatted.
-    virtual void ShowGameOver(const std::string& modeText, int rank, const std::string& time, int baseReward,
-                              int damageReward) {}
-    virtual void SetupRanking(int rows) {}
-    virtual void SetRankingRow(int row, const RankingRow& content) {}
+    virtual void ShowGameOver(const std::string& /*modeText*/, int /*rank*/, const std::string& /*time*/, int /*baseReward*/,
+                              int /*damageReward*/) {}
+    virtual void SetupRanking(int /*rows*/) {}
+    virtual void SetRankingRow(int /*row*/, const RankingRow& /*content*/) {}
 
     // ---- message feed, markers over the opponents, radar ------------------------------------------------------
-    virtual void AddMessage(const std::string& text, const engine::Color& color, float duration, float zoom) {}
+    virtual void AddMessage(const std::string& /*text*/, const engine::Color& /*color*/, float /*duration*/, float /*zoom*/) {}
     virtual bool HasMarkers() const { return false; }
-    virtual void AddMarker(engine::Transform* car, const engine::Vector3& offset) {}
-    virtual void RemoveMarker(engine::Transform* car) {}
-    virtual void MinimapAddCar(engine::Transform* car) {}
-    virtual void MinimapSetPlayer(engine::Transform* car) {}
-    virtual void MinimapToggle(bool shown) {}
+    virtual void AddMarker(engine::Transform* /*car*/, const engine::Vector3& /*offset*/) {}
+    virtual void RemoveMarker(engine::Transform* /*car*/) {}
+    virtual void MinimapAddCar(engine::Transform* /*car*/) {}
+    virtual void MinimapSetPlayer(engine::Transform* /*car*/) {}
+    virtual void MinimapToggle(bool /*shown*/) {}
 
     // ---- free-drive menu ------------------------------------------------------------------------------------
-    virtual void CollectedCoin(int amount) {}
+    virtual void CollectedCoin(int /*amount*/) {}
     virtual bool UnlockPanelShowing() const { return false; }
     virtual void CloseUnlockPanel() {}
     // Opens the menu when closed and closes it when open; returns whether it is open now.

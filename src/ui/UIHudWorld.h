@@ -38,7 +38,7 @@ public:
     static UIIngamePlayerIconsBase* I();
     void AddCar(engine::Transform* t, const engine::Vector3& offset);
     void RemoveCar(engine::Transform* t);
-    virtual void UpdateIndicator(int& index) {}
+    virtual void UpdateIndicator(int& /*index*/) {}
 
     // What the markers read about a car, installed by the match (driver name, health 0..30) and the camera the
     // markers project through and the player's car (default: the main camera, no player).

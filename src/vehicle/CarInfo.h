@@ -52,7 +52,7 @@ public:
     virtual engine::MeshRenderer* CombinedRenderer() = 0;
     // The body's mesh parts' renderers, in order; material ids are read through PartMaterialId.
     virtual std::vector<engine::MeshRenderer*> MeshPartRenderers() = 0;
-    virtual int PartMaterialId(std::size_t part) { return 0; }
+    virtual int PartMaterialId(std::size_t /*part*/) { return 0; }
     virtual engine::GameObject* DefaultSpoiler() { return nullptr; }
     virtual void CombineMeshes(bool keepParts) = 0;
     virtual void ChangeHood(bool cutout) = 0;

@@ -5,7 +5,7 @@
 
 void CarPart::PartStart() { currentHealth = maxHealth; }
 
-void CarPart::Hit(float damage, bool isPlayer) {
+void CarPart::Hit(float damage, bool /*isPlayer*/) {
     currentHealth = engine::Mathf::Clamp(currentHealth - damage, 0.0f, maxHealth);
 }
 

@@ -22,9 +22,9 @@ public:
     engine::Vector3 relCarCenterOffset;  // engine part: world offset from the part to the car's root
 
     // A dent whose contact lies within the part's panel group (dent amount, world point, world normal).
-    virtual void Collision(float damage, const engine::Vector3& point, const engine::Vector3& normal) {}
+    virtual void Collision(float /*damage*/, const engine::Vector3& /*point*/, const engine::Vector3& /*normal*/) {}
     // Every dent of the part's panel group, wherever it lies.
-    virtual void OnCarCollision(float damage, const engine::Vector3& point, const engine::Vector3& normal) {}
+    virtual void OnCarCollision(float /*damage*/, const engine::Vector3& /*point*/, const engine::Vector3& /*normal*/) {}
     // The start-up, on the part's first frame: full health.
     virtual void PartStart();
     // Damage from the damage pass: health falls by `damage`, kept within 0..maxHealth.

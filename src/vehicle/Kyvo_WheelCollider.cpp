@@ -271,7 +271,7 @@ void Kyvo_WheelCollider::SkidMarks(const Vector3& vel) {
 
 // ---- physics step ---------------------------------------------------------------------------------------
 
-void Kyvo_WheelCollider::ManualFixedUpdate(float deltaTime) {
+void Kyvo_WheelCollider::ManualFixedUpdate(float /*deltaTime*/) {
     engine::WheelCollider* wc = wheelCollider.get();
     currentGrounded = wc && wc->GetGroundHit(currentGroundHit);
     if (!currentGrounded) currentGroundHit = engine::WheelHit{};

@@ -52,9 +52,9 @@ public:
     // A free-drive manager exists (wheels fall off by damage only there).
     virtual bool IsFreeDrive() const { return false; }
     // The car object carries the local player's driver (PlayerLocal).
-    virtual bool HasPlayerLocal(const engine::GameObject& car) const { return false; }
+    virtual bool HasPlayerLocal(const engine::GameObject& /*car*/) const { return false; }
     // The wreck's report (GameManagerBase::DestroyedCar); called once per wreck.
-    virtual void DestroyedCar(engine::GameObject& car, bool player) {}
+    virtual void DestroyedCar(engine::GameObject& /*car*/, bool /*player*/) {}
     // GameManagerBase::ResetCarToGround. The null version is PlaceCarOnGround below (the match version adds the
     // trailer's reset).
     virtual void ResetCarToGround(Kyvo_CarControllerV3& car, const engine::Vector3& position, float verticalOffset);
@@ -71,13 +71,13 @@ class VehicleHudHooks {
 public:
     virtual ~VehicleHudHooks() = default;
     // UIButtonResetCar.I.ToggleButton (when the button exists).
-    virtual void ToggleResetButton(bool show) {}
+    virtual void ToggleResetButton(bool /*show*/) {}
     // UIMinimap.I.SetIconColor: the wreck turns the car's radar icon black.
-    virtual void SetMinimapIconColor(engine::GameObject& car, const engine::Color& color) {}
+    virtual void SetMinimapIconColor(engine::GameObject& /*car*/, const engine::Color& /*color*/) {}
     // UIIngamePlayerIconsBase.I.RemoveCar.
-    virtual void RemovePlayerIcon(engine::GameObject& car) {}
+    virtual void RemovePlayerIcon(engine::GameObject& /*car*/) {}
     // UICarStatus.DamagedPart on UIPlayer.I.uiStatus: a part of the player's car took damage.
-    virtual void DamagedPart(CarPart& part, bool flash) {}
+    virtual void DamagedPart(CarPart& /*part*/, bool /*flash*/) {}
 };
 
 // ---- damage (the damage library: CarHealth, MeshDeformer) -------------------------------------------------------
@@ -85,10 +85,10 @@ class VehicleDamageHooks {
 public:
     virtual ~VehicleDamageHooks() = default;
     // CarHealth.curHealth of the car (0..30); a car without health reads as full.
-    virtual float CurrentHealth(const CarComponents& car) const { return 30.0f; }
+    virtual float CurrentHealth(const CarComponents& /*car*/) const { return 30.0f; }
     // The renderer of the car's merged, dentable body (the MeshDeformer's smR), or none. Its second shared
     // material is the glass whose "_MainTex" carries the brake lights.
-    virtual engine::Renderer* BodyRenderer(const Kyvo_CarControllerV3& car) const { return nullptr; }
+    virtual engine::Renderer* BodyRenderer(const Kyvo_CarControllerV3& /*car*/) const { return nullptr; }
 };
 
 // ---- the car assembly's visuals (CarInfo, MeshMergerWheels) -----------------------------------------------------
@@ -96,11 +96,11 @@ class CarVisualHooks {
 public:
     virtual ~CarVisualHooks() = default;
     // The merged wheel renderer (MeshMergerWheels.smr), or none; its material shows the tyre texture.
-    virtual engine::Renderer* WheelRenderer(const Kyvo_CarControllerV3& car) const { return nullptr; }
+    virtual engine::Renderer* WheelRenderer(const Kyvo_CarControllerV3& /*car*/) const { return nullptr; }
     // The car's tyre option (CarInfo.tyreIndex, into CarCustomization::tyres).
-    virtual int TyreIndex(const Kyvo_CarControllerV3& car) const { return 0; }
+    virtual int TyreIndex(const Kyvo_CarControllerV3& /*car*/) const { return 0; }
     // The car's data (CarInfo's CarData), or none; the wheels read their tyre widths from it.
-    virtual const CarData* Data(const Kyvo_CarControllerV3& car) const { return nullptr; }
+    virtual const CarData* Data(const Kyvo_CarControllerV3& /*car*/) const { return nullptr; }
 };
 
 // ---- shared effects (CarEffects of the audio library) ----------------------------------------------------------
@@ -109,7 +109,7 @@ public:
     virtual ~VehicleEffectsHooks() = default;
     // The wreck's death effect: one entry of CarEffects.I.particlesDeath, chosen uniformly at random (global
     // generator), created at the position with no rotation.
-    virtual void SpawnDeathEffect(const engine::Vector3& position) {}
+    virtual void SpawnDeathEffect(const engine::Vector3& /*position*/) {}
 };
 
 // ---- the particle service (ParticleManager) -----------------------------------------------------------------
@@ -140,7 +140,7 @@ public:
 class CarAudioBase : public engine::Behaviour {
 public:
     // On the controller's first frame; isPlayer: the car has the local player's driver.
-    virtual void Setup(bool isPlayer) {}
+    virtual void Setup(bool /*isPlayer*/) {}
     // Every frame (runAudio) and after each network tick.
     virtual void UpdateManual() {}
     // A gear change starts.
@@ -148,7 +148,7 @@ public:
     // The wreck tears the sound down.
     virtual void Destroy() {}
     // SetEngine: the engine sound controller takes the engine's sound (a resource path).
-    virtual void SetEngineSound(const std::string& sound) {}
+    virtual void SetEngineSound(const std::string& /*sound*/) {}
 };
 
 // The car's exhaust effects (Kyvo_Exhaust of the audio library derives from this).

@@ -86,13 +86,13 @@ TEST_F(EngineSoundTest, LayerTableAcrossTheRevRangeForThreePedalPositions) {
                     ASSERT_NE(s, nullptr);
                     EXPECT_TRUE(s->enabled() && s->isPlaying());
                 }
-                if (curve <= 0.01f && s) EXPECT_FALSE(s->enabled()) << "inaudible layers are switched off";
+                if (curve <= 0.01f && s) { EXPECT_FALSE(s->enabled()) << "inaudible layers are switched off"; }
                 if (s && s->enabled()) {
                     EXPECT_NEAR(s->volume, row.volume, 1e-4f);
                     EXPECT_NEAR(s->pitch, row.pitch, 1e-4f);
                     EXPECT_EQ(s->spatialBlend, 1.0f);
                     EXPECT_EQ(s->outputAudioMixerGroup, AudioManager::I()->audioGroupCarOpponent);
-                    if (!forPedal) EXPECT_GE(s->volume, 0.1f) << "a fading partner below 0.1 is switched off";
+                    if (!forPedal) { EXPECT_GE(s->volume, 0.1f) << "a fading partner below 0.1 is switched off"; }
                 }
             }
             engine::Object::Destroy(car.root);

@@ -255,7 +255,7 @@ TEST(Boost, FullChargeLastsFiveSecondsAndRechargesAfterTheCooldown) {
     while (s.boostCur < 100.0f && wait < 1000) {
         now += 0.02f;
         s = BoostStep(s, 1.0f, 0.0f, now, 0.02f, 0.02f, 100.0f, 20.0f, 20.0f, 1.0f);
-        if (now - lastUse <= 1.0f) EXPECT_EQ(s.boostCur, 0.0f);
+        if (now - lastUse <= 1.0f) { EXPECT_EQ(s.boostCur, 0.0f); }
         ++wait;
     }
     EXPECT_NEAR(float(wait) * 0.02f, 6.0f, 0.05f);

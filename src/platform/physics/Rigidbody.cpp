@@ -34,7 +34,7 @@ void Rigidbody::OnDisable() {
     if (World::exists()) World::Get().Unregister(this);
 }
 
-static btRigidBody* Rigidbody_LiveBody(Rigidbody& rb, BodyState& s) {
+static btRigidBody* Rigidbody_LiveBody(Rigidbody& /*rb*/, BodyState& s) {
     if (s.registered) World::Get().SyncStructure();
     return s.rb.get();
 }

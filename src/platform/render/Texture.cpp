@@ -215,7 +215,7 @@ int Texture2D::CopyPixels(const Texture2D& src, int srcX, int srcY, int w, int h
     return static_cast<int>(cw * ch);
 }
 
-void Texture2D::Apply(bool updateMipmaps) {
+void Texture2D::Apply(bool /*updateMipmaps*/) {
     dirty_ = true;
     if (GraphicsDevice::active()) GpuTexture();
 }

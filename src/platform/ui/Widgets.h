@@ -153,14 +153,14 @@ public:
     virtual void OnPointerUp(const PointerEvent& e);
     virtual void OnPointerEnter(const PointerEvent& e);
     virtual void OnPointerExit(const PointerEvent& e);
-    virtual void OnPointerClick(const PointerEvent& e) {}
+    virtual void OnPointerClick(const PointerEvent& /*e*/) {}
     // Drag: return false from WantsDrag to let the drag go to a scroll view above.
     virtual bool WantsDrag() const { return false; }
-    virtual void OnDrag(const PointerEvent& e) {}
+    virtual void OnDrag(const PointerEvent& /*e*/) {}
     // Enter or the pad's A on the focused control.
     virtual void OnSubmit() {}
     // A navigation move on the focused control; return true when the control used it (a slider moves).
-    virtual bool OnMove(int dx, int dy) { return false; }
+    virtual bool OnMove(int /*dx*/, int /*dy*/) { return false; }
     // While true, navigation and submit go to the control (a text field being edited).
     virtual bool CapturesKeyboard() const { return false; }
 
@@ -183,7 +183,7 @@ public:
     // A click on the button (input or tests). Returns whether it was taken.
     bool Click();
     void Press() { Click(); }  // the handler "Click" of content bindings
-    void OnPointerClick(const PointerEvent& e) override { Click(); }
+    void OnPointerClick(const PointerEvent& /*e*/) override { Click(); }
     void OnSubmit() override { Click(); }
 };
 
@@ -303,7 +303,7 @@ public:
     void ActivateInputField();
     void DeactivateInputField();
 
-    void OnPointerClick(const PointerEvent& e) override { ActivateInputField(); }
+    void OnPointerClick(const PointerEvent& /*e*/) override { ActivateInputField(); }
     void OnSubmit() override;
     bool CapturesKeyboard() const override { return editing_; }
     // Takes the text typed this frame (called by the event system while editing).

@@ -176,7 +176,7 @@ std::string PhysicsMaterialOf(const std::string& ground) {
 struct Piece {
     std::string name;
     std::string material;  // render material and ground type
-    MeshBuilder mesh;
+    MeshBuilder mesh{};
     bool collide = true;
 };
 

@@ -46,9 +46,9 @@ public:
     virtual void BeginFrame() {}
     // After one frame's updates, with the real seconds since the last frame (the null back-end advances its
     // play heads by it).
-    virtual void EndFrame(float realDeltaSeconds) {}
+    virtual void EndFrame(float /*realDeltaSeconds*/) {}
     // A clip is being freed: drop whatever the back-end keeps for it.
-    virtual void ClipGone(const AudioClip* clip) {}
+    virtual void ClipGone(const AudioClip* /*clip*/) {}
     // A recording back-end: the mix rendered so far (interleaved stereo) and its rate; none otherwise.
     virtual std::vector<std::int16_t>* recording() { return nullptr; }
     virtual int recordingRate() const { return 0; }
