@@ -186,6 +186,48 @@ TEST_F(CarFxInMatchTest, BrakingSquealsAndAHandbrakeSlideSkidsWithItsGroundsSoun
     EXPECT_GT(smokeMax, smokeBefore + 10) << "tyre smoke of system " << skidSystem;
 }
 
+TEST_F(CarFxInMatchTest, ABurnoutThrowsTheTyreSmokeOfTheGroundUnderTheSpinningWheels) {
+    Kyvo_CarControllerV3* car = Drive();
+    ASSERT_NE(car, nullptr);
+    Transform* t = car->transform();
+    const Kyvo_WheelCollider* wheels[4] = {car->FrontLeftWheelCollider.get(), car->FrontRightWheelCollider.get(),
+                                           car->RearLeftWheelCollider.get(), car->RearRightWheelCollider.get()};
+    // On the street at the start, then on the grass beside it: full throttle from a standstill spins the driven
+    // wheels, and each spot smokes with its own ground's system, at the spinning wheels.
+    const Vector3 road = t->position();
+    std::set<int> systems;
+    for (const Vector3& spot : {road, road + t->right() * 14.0f}) {
+        SCOPED_TRACE(spot.x);
+        input_->ReleaseKey(KeyCode::W);
+        GameManagerBase::ResetCarToGround(t, spot, 5.0f);
+        StepFrames(90);  // settle, standing
+        int spinning = -1;
+        int before = 0, most = 0;
+        input_->PressKey(KeyCode::W);
+        for (int f = 0; f < 60; ++f) {
+            Step();
+            for (int w = 0; w < 4; ++w)
+                if (spinning < 0 && wheels[w]->totalSlip > 0.3f) {
+                    spinning = w;
+                    before = Live(wheels[w]->gT.skidParticlesIndex);
+                }
+            if (spinning >= 0) most = std::max(most, Live(wheels[spinning]->gT.skidParticlesIndex));
+        }
+        ASSERT_GE(spinning, 0) << "the driven wheels spin at the launch";
+        const int system = wheels[spinning]->gT.skidParticlesIndex;
+        systems.insert(system);
+        EXPECT_GT(most, before + 3) << "tyre smoke of system " << system;
+        // The smoke rises where the wheels are, not elsewhere.
+        int nearWheels = 0, total = 0;
+        for (const Particle& p : ParticleManager::ExistingInstance()->SystemFor(system)->particles()) {
+            ++total;
+            nearWheels += Vector3::Distance(p.position, wheels[spinning]->transform()->position()) < 12.0f;
+        }
+        EXPECT_GT(nearWheels, total / 2);
+    }
+    EXPECT_EQ(systems.size(), 2u) << "the grass throws other smoke than the street";
+}
+
 TEST_F(CarFxInMatchTest, AWreckedCarFallsSilentAndSmokesAndBurns) {
     Kyvo_CarControllerV3* car = Drive();
     ASSERT_NE(car, nullptr);
