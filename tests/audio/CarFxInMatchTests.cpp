@@ -22,6 +22,8 @@
 #include "platform/engine/Resources.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/physics/Rigidbody.h"
+#include "platform/render/Light.h"
+#include "platform/render/QualitySettings.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
 #include "vehicle/Kyvo_WheelCollider.h"
 
@@ -254,6 +256,38 @@ TEST_F(CarFxInMatchTest, AWreckedCarFallsSilentAndSmokesAndBurns) {
             if (Vector3::Distance(p.position, at) < 8.0f) ++near;
         EXPECT_GT(near, 5) << "emitter " << id << " over the wreck";
     }
+}
+
+TEST_F(CarFxInMatchTest, SnowFallsOnTheSnowyMapAndItsFogFollowsTheQuality) {
+    struct Case { const char* quality; bool fog, snow; };
+    for (const Case& c : {Case{"High", true, true}, Case{"Low", false, true}}) {
+        SCOPED_TRACE(c.quality);
+        QualitySettings::SetQualityLevel(QualitySettings::IndexOf(c.quality));
+        UtilityData::sceneMode = UtilityData::SceneMode::FreeDrive;
+        const auto& maps = Tracks::I()->mapsFreedrive;
+        auto winter = std::find_if(maps.begin(), maps.end(), [](const auto& m) { return m.sceneName == "WinterWorld"; });
+        ASSERT_NE(winter, maps.end());
+        GameManagerBase* old = GameManagerBase::Instance();
+        Utility::LoadLevel(winter->sceneName, UtilityData::MatchType::Default, false);
+        ASSERT_TRUE(StepUntil([old] {
+            GameManagerBase* gm = GameManagerBase::Instance();
+            return gm && gm != old && gm->playerCarTransform();
+        }));
+        SnowManager* snow = SnowManager::I();
+        ASSERT_NE(snow, nullptr);
+        EXPECT_GE(snow->customParticleSystems.size(), 9u) << "zones over the map";
+        StepFrames(120);
+        EXPECT_EQ(RenderSettings::fog, c.fog);
+        ASSERT_EQ(snow->particleSystems.size(), 1u);
+        ParticleSystem* flakes = snow->particleSystems[0].get();
+        ASSERT_NE(flakes, nullptr);
+        EXPECT_GT(flakes->particleCount(), 200 * int(snow->customParticleSystems.size()) / 10) << "snow falls";
+        // Flakes fall: after two seconds they are below where they were made.
+        int falling = 0;
+        for (const Particle& p : flakes->particles()) falling += p.velocity.y < -0.2f;
+        EXPECT_GT(falling, flakes->particleCount() / 2);
+    }
+    QualitySettings::SetQualityLevel(QualitySettings::IndexOf("High"));
 }
 
 TEST_F(CarFxInMatchTest, TheMixOfADriveIsHeardThroughoutAndDoesNotClip) {

@@ -7,6 +7,7 @@
 
 #include "MatchFixture.h"
 #include "RenderTestSupport.h"
+#include "audio/CarEffectsComponents.h"
 #include "audio/ParticleManager.h"
 #include "core/GamePrefabs.h"
 #include "core/Tracks.h"
@@ -46,9 +47,9 @@ protected:
         GameManagerBase::fixedSeed.reset();
         MatchFixture::TearDown();
     }
-    Kyvo_CarControllerV3* Drive() {
+    Kyvo_CarControllerV3* Drive(const std::string& map = "") {
         UtilityData::sceneMode = UtilityData::SceneMode::FreeDrive;
-        Utility::LoadLevel(Tracks::I()->mapsFreedrive[0].sceneName, UtilityData::MatchType::Default, false);
+        Utility::LoadLevel(map.empty() ? Tracks::I()->mapsFreedrive[0].sceneName : map, UtilityData::MatchType::Default, false);
         StepUntil([] { return GameManagerBase::Instance() && GameManagerBase::Instance()->playerCarTransform(); });
         GameManagerBase* gm = GameManagerBase::Instance();
         if (!gm || !gm->playerCarTransform()) return nullptr;
@@ -77,11 +78,16 @@ protected:
     }
     // The picture with the particles of the systems, and the share of pixels they change.
     double Shoot(const std::string& file, const std::vector<int>& systems) {
-        Image with = Render();
-        with.SavePng((out_ / file).string());
+        std::vector<ParticleSystem*> shown;
         ParticleManager* m = ParticleManager::ExistingInstance();
         for (int id : systems)
-            if (ParticleSystem* s = m ? m->SystemFor(id) : nullptr) s->Clear();
+            if (ParticleSystem* s = m ? m->SystemFor(id) : nullptr) shown.push_back(s);
+        return Shoot(file, shown);
+    }
+    double Shoot(const std::string& file, const std::vector<ParticleSystem*>& systems) {
+        Image with = Render();
+        with.SavePng((out_ / file).string());
+        for (ParticleSystem* s : systems) s->Clear();
         Image without = Render();
         long differ = 0;
         for (int y = 0; y < with.height; ++y)
@@ -118,6 +124,19 @@ TEST_F(CarFxPictureTest, ABurnoutAndABurningWreck) {
     const double wreck = Shoot("car_burning_wreck.png", {ParticleManager::IDSMOKE, ParticleManager::IDFIRE});
     RecordProperty("wreck_smoke_and_fire_share", std::to_string(wreck));
     EXPECT_GT(wreck, 0.02) << "the wreck's smoke and fire are seen";
+}
+
+TEST_F(CarFxPictureTest, SnowFallingOnTheSnowyMap) {
+    Kyvo_CarControllerV3* car = Drive("WinterWorld");
+    ASSERT_NE(car, nullptr);
+    SnowManager* snow = SnowManager::I();
+    ASSERT_TRUE(snow && !snow->particleSystems.empty());
+    StepFrames(300);  // the air fills with flakes
+    Transform* t = car->transform();
+    Look(t->position() - t->forward() * 6.0f + Vector3(0, 2.5f, 0), t->position() + t->forward() * 10.0f);
+    const double flakes = Shoot("winter_snow.png", std::vector<ParticleSystem*>{snow->particleSystems[0].get()});
+    RecordProperty("snow_share", std::to_string(flakes));
+    EXPECT_GT(flakes, 0.0006) << "flakes are seen (a light snowfall)";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "SceneFx.h"
 
+#include <cmath>
+
 namespace tracks {
 
 using content::ordered;
@@ -12,19 +14,20 @@ void AddSceneAudio(ordered& objects) {
 void AddSceneSnow(ordered& objects, const content::json& layout) {
     if (layout.value("ground", "") != "Snow") return;
     enum { kManager = 9500, kSnow, kSystem, kFog };
-    // Flakes drift down at about 1.6 m/s from 20 m up over a 60 m square round each zone, swaying with the wind.
-    const double zoneSize = 60.0, spacing = 100.0;
+    // Flakes drift down at about 2 m/s from 12 m up over a 70 m square round each zone, swaying with the wind; the
+    // zones tile the drivable middle of the map (its rim is hills).
+    const double zoneSize = 70.0;
     ordered system{{"type", "ParticleSystem"},
                    {"id", kSystem},
                    {"tile", "Snow"},
                    {"rateOverTime", 45},
-                   {"startLifetime", 12},
+                   {"startLifetime", 6.5},
                    {"startSpeed", 0},
                    {"startColor", ordered::array({1, 1, 1, 0.9})},
-                   {"startSize", ordered::array({0.12, 0.3})},
-                   {"maxParticles", 12000},
+                   {"startSize", ordered::array({0.25, 0.5})},
+                   {"maxParticles", 16000},
                    {"shapeScale", ordered::array({zoneSize, 1, zoneSize})},
-                   {"force", ordered::array({0.35, -1.6, 0.2})},
+                   {"force", ordered::array({0.35, -2.0, 0.2})},
                    {"drag", 1.0},
                    {"spin", 30},
                    {"velocitySpread", 0.3},
@@ -46,14 +49,13 @@ void AddSceneSnow(ordered& objects, const content::json& layout) {
                                                            {"snow", ordered{{"ref", kSnow}}},
                                                            {"fog", ordered{{"ref", kFog}}}}})},
                     {"children", ordered::array({snow, fog})}};
-    // Zones over the drivable middle of the map (its rim is hills).
-    const double half = layout.value("size", 400.0) / 2 - 60;
+    const double half = std::floor((layout.value("size", 400.0) / 2 - 40) / zoneSize) * zoneSize;
     ordered zones{{"name", "SnowZones"}, {"children", ordered::array()}};
     int k = 0;
-    for (double z = -half; z <= half + 1e-6; z += spacing)
-        for (double x = -half; x <= half + 1e-6; x += spacing)
+    for (double z = -half; z <= half + 1e-6; z += zoneSize)
+        for (double x = -half; x <= half + 1e-6; x += zoneSize)
             zones["children"].push_back(ordered{{"name", "SnowZone" + std::to_string(k++)},
-                                                {"transform", ordered{{"position", ordered::array({x, 20, z})}}},
+                                                {"transform", ordered{{"position", ordered::array({x, 12, z})}}},
                                                 {"components", ordered::array({ordered{{"type", "SnowZone"}, {"particleIndex", 0}}})}});
     objects.push_back(manager);
     objects.push_back(zones);
