@@ -65,18 +65,25 @@ struct Screen500 {
             bi->fillAmount = (i % 10) / 10.0f;
         }
         Loop::StepFrames(2, 1.0f / 60.0f);
+        // The first drawing bakes the glyphs and packs the atlas; the frames measured come after it.
+        DrawList warm;
+        EventSystem::BuildDrawList(warm);
     }
     ~Screen500() { Runtime::Shutdown(); }
 };
 
+// One measured frame, kept out of line so that an instruction count (valgrind --tool=callgrind
+// --toggle-collect='*MeasuredFrame*') takes exactly the frames.
+[[gnu::noinline]] void MeasuredFrame(DrawList& list) {
+    list.Clear();
+    EventSystem::BuildDrawList(list);
+    benchmark::DoNotOptimize(list.quads.data());
+}
+
 void BM_Screen500Unchanged(benchmark::State& state) {
     Screen500 s;
     DrawList list;
-    for (auto _ : state) {
-        list.Clear();
-        EventSystem::BuildDrawList(list);
-        benchmark::DoNotOptimize(list.quads.data());
-    }
+    for (auto _ : state) MeasuredFrame(list);
     state.counters["quads"] = static_cast<double>(list.quads.size());
     state.counters["batches"] = list.BatchCount();
 }
@@ -89,9 +96,7 @@ void BM_Screen500EveryTextChanged(benchmark::State& state) {
     for (auto _ : state) {
         ++frame;
         for (size_t i = 0; i < s.texts.size(); ++i) s.texts[i]->text = std::to_string(frame * 31 + static_cast<int>(i));
-        list.Clear();
-        EventSystem::BuildDrawList(list);
-        benchmark::DoNotOptimize(list.quads.data());
+        MeasuredFrame(list);
     }
 }
 BENCHMARK(BM_Screen500EveryTextChanged)->Unit(benchmark::kMicrosecond);

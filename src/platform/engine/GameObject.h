@@ -143,6 +143,9 @@ public:
 
     // Components in order (the Transform first). Valid until components are added or freed.
     const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    // Changes whenever a component is added to this object, destroyed or freed; no two objects or moments share
+    // a value, so a cache of component lookups keyed on it is never fooled by a new object at an old address.
+    std::uint64_t componentStamp() const { return componentStamp_; }
 
     // --- calls from the physics layer -------------------------------------------------------------------------
     // Each runs the hook on every behaviour of this object that is active and enabled, in component order.
@@ -179,6 +182,8 @@ private:
     bool attached_ = false;  // part of a scene (hooks may run); false while a template is being built
     std::size_t slot_ = 0;   // index in the owning scene's object list
     std::vector<std::unique_ptr<Component>> components_;
+    std::uint64_t componentStamp_ = 0;
+    void TouchComponents();
 };
 
 // --- Component forwards ----------------------------------------------------------------------------------------

@@ -63,12 +63,18 @@ void Behaviour::SetEnabled(bool enabled) {
 bool Behaviour::isActiveAndEnabled() const { return enabledState_; }
 
 // --- GameObject -----------------------------------------------------------------------------------------------
+void GameObject::TouchComponents() {
+    static std::atomic<std::uint64_t> next{0};
+    componentStamp_ = next.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
 GameObject::GameObject(std::string name) {
     SetName(std::move(name));
     auto t = std::make_unique<Transform>();
     transform_ = t.get();
     t->gameObject_ = this;
     components_.push_back(std::move(t));
+    TouchComponents();
 }
 
 GameObject::~GameObject() {
@@ -143,6 +149,7 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component, std
     c->gameObject_ = this;
     if (auto* b = dynamic_cast<Behaviour*>(c)) b->hookBits_ = hookBits;
     components_.push_back(std::move(component));
+    TouchComponents();
     Runtime::OnComponentAttached(*c, runHooks);
     return c;
 }
@@ -340,6 +347,7 @@ void Internal::SyncEnabled(Component& c) {
 
 void Internal::MarkComponent(Component& c) {
     c.MarkDestroyed();
+    if (c.gameObject_) c.gameObject_->TouchComponents();
     if (auto* b = dynamic_cast<Behaviour*>(&c)) {
         b->runnable_ = false;
         StopTasksOf(*b);
@@ -409,6 +417,7 @@ void Internal::DeleteComponent(Component& c) {
     auto it = std::find_if(go.components_.begin(), go.components_.end(),
                            [&](const auto& p) { return p.get() == &c; });
     if (it != go.components_.end()) go.components_.erase(it);
+    go.TouchComponents();
 }
 
 void Internal::DeleteSubtree(GameObject& go) {

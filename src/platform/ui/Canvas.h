@@ -39,6 +39,15 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+
+private:
+    struct FactorInputs {
+        int w = 0, h = 0;
+        Vector2 reference;
+        float match = 0.0f;
+        float factor = 1.0f;
+    };
+    mutable FactorInputs factorFor_;
 };
 
 class CanvasGroup final : public Component {
@@ -47,6 +56,9 @@ public:
     bool interactable = true;    // false: the subtree's controls take no input
     bool blocksRaycasts = true;  // false: pointers pass through the subtree
 };
+
+// The canvas group of an object, if it has one.
+const CanvasGroup* GroupOf(const GameObject& go);
 
 // Cuts the drawing of the node's children (and their hit test) to its rectangle: the viewport of a scroll view.
 class RectMask final : public Component {};

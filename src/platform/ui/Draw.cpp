@@ -340,7 +340,7 @@ void DrawList::AddRect(const Rect& r, const Color& c, const AtlasRegion& region,
 
 void DrawList::AddQuad(const Vector2 corners[4], const Vector2 uv01[4], const Color& c, const AtlasRegion& region) {
     if (c.a <= 0.0f) return;
-    DrawQuad q;
+    DrawQuad& q = quads.emplace_back();
     for (int i = 0; i < 4; ++i) {
         q.corners[i] = corners[i];
         q.uvs[i] = Vector2(region.uv.x + uv01[i].x * region.uv.width, region.uv.y + uv01[i].y * region.uv.height);
@@ -348,7 +348,6 @@ void DrawList::AddQuad(const Vector2 corners[4], const Vector2 uv01[4], const Co
     q.color = c;
     q.texture = region.texture;
     q.clip = currentClip();
-    quads.push_back(q);
 }
 
 int DrawList::BatchCount() const {

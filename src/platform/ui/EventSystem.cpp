@@ -55,25 +55,21 @@ std::uint64_t g_painter = 0;
 
 // ---- traversal ----------------------------------------------------------------------------------------------------
 
-bool BlocksInput(const GameObject& go) {
-    auto* g = go.GetComponent<CanvasGroup>();
-    return g && (!g->interactable || !g->blocksRaycasts);
-}
-
 GameObject* HitNode(GameObject& go, Vector2 p, bool inPopup, std::vector<GameObject*>* popups) {
     if (!go.activeSelf() || go.destroyed()) return nullptr;
-    if (BlocksInput(go)) return nullptr;
-    auto* rt = go.GetComponent<RectTransform>();
+    auto* rt = RectTransform::Of(go);
     if (!rt) return nullptr;
-    if (!inPopup && go.GetComponent<detail::Popup>()) {
+    const NodeParts& parts = rt->parts();
+    if (const CanvasGroup* g = parts.group; g && (!g->interactable || !g->blocksRaycasts)) return nullptr;
+    if (!inPopup && parts.popup) {
         if (popups) popups->push_back(&go);
         return nullptr;
     }
-    if (go.GetComponent<RectMask>() && !rt->ContainsScreenPoint(p)) return nullptr;
+    if (parts.mask && !rt->ContainsScreenPoint(p)) return nullptr;
     Transform* t = go.transform();
     for (int i = t->childCount() - 1; i >= 0; --i)
         if (GameObject* h = HitNode(*t->GetChild(i)->gameObject(), p, false, popups)) return h;
-    for (Graphic* g : go.GetComponents<Graphic>())
+    for (Graphic* g : parts.graphics)
         if (g->enabled() && g->raycastTarget && rt->ContainsScreenPoint(p)) return &go;
     return nullptr;
 }
@@ -118,32 +114,27 @@ struct PopupDraw {
 
 void DrawNode(GameObject& go, float alpha, DrawList& out, std::vector<PopupDraw>& popups, bool inPopup) {
     if (!go.activeSelf() || go.destroyed()) return;
-    auto* rt = go.GetComponent<RectTransform>();
+    auto* rt = RectTransform::Of(go);
     if (!rt) return;
-    if (auto* g = go.GetComponent<CanvasGroup>()) alpha *= g->alpha;
+    const NodeParts& parts = rt->parts();
+    if (parts.group) alpha *= parts.group->alpha;
     if (alpha <= 0.0f) return;
-    // One walk over the node's components (no lists made per node: this runs for every node every frame).
-    bool mask = false;
-    for (const auto& c : go.components()) {
-        if (c->destroyed()) continue;
-        if (!inPopup && dynamic_cast<detail::Popup*>(c.get())) {
-            popups.push_back({&go, alpha});
-            return;
-        }
-        if (dynamic_cast<RectMask*>(c.get())) mask = true;
+    if (!inPopup && parts.popup) {
+        popups.push_back({&go, alpha});
+        return;
     }
-    for (const auto& c : go.components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && !g->destroyed() && g->enabled()) g->Populate(out, alpha);
-    if (mask) out.PushClip(rt->WorldRect());
+    for (Graphic* g : parts.graphics)
+        if (g->enabled()) g->Populate(out, alpha);
+    if (parts.mask) out.PushClip(rt->WorldRect());
     Transform* t = go.transform();
     for (int i = 0; i < t->childCount(); ++i) DrawNode(*t->GetChild(i)->gameObject(), alpha, out, popups, false);
-    if (mask) out.PopClip();
+    if (parts.mask) out.PopClip();
 }
 
 void DrawFocus(DrawList& out, Canvas& c) {
     Selectable* sel = S().selected.get();
     if (!S().navigationActive || !sel || !sel->isActiveAndEnabled()) return;
-    auto* rt = sel->GetComponent<RectTransform>();
+    auto* rt = RectTransform::Of(*sel->gameObject());
     if (!rt || rt->rootCanvas() != &c) return;
     Rect r = rt->WorldRect();
     const float pad = 3.0f * c.ComputeScaleFactor();
@@ -177,35 +168,56 @@ void DrawFocus(DrawList& out, Canvas& c) {
 
 // ---- navigation ---------------------------------------------------------------------------------------------------
 
-void CollectPanels(GameObject& go, std::vector<Panel*>& out) {
-    if (!go.activeSelf() || go.destroyed()) return;
-    for (Panel* p : go.GetComponents<Panel>())
-        if (p->enabled()) out.push_back(p);
-    Transform* t = go.transform();
-    for (int i = 0; i < t->childCount(); ++i) CollectPanels(*t->GetChild(i)->gameObject(), out);
+// Every enabled panel (they are few; the screens are many nodes).
+std::vector<Panel*>& LivePanels() {
+    static std::vector<Panel*> live;
+    return live;
+}
+
+// The sibling indices from the root down: comparing them gives the hierarchy (drawing) order.
+std::vector<int> TreePath(const GameObject& go) {
+    std::vector<int> path;
+    for (const Transform* t = go.transform(); t; t = t->parent()) path.push_back(t->GetSiblingIndex());
+    std::reverse(path.begin(), path.end());
+    return path;
 }
 
 // Active panels in drawing order (popups last: they are drawn over their canvas).
 std::vector<Panel*> PanelsInOrder() {
     std::vector<Panel*> all;
+    if (LivePanels().empty()) return all;
     for (Canvas* c : Canvas::RootCanvases()) {
-        std::vector<Panel*> ps;
-        CollectPanels(*c->gameObject(), ps);
-        std::stable_partition(ps.begin(), ps.end(), [](Panel* p) { return !p->GetComponentInParent<detail::Popup>(); });
-        all.insert(all.end(), ps.begin(), ps.end());
+        std::vector<std::pair<std::vector<int>, Panel*>> ps;
+        for (Panel* p : LivePanels()) {
+            if (!p->isActiveAndEnabled() || p->destroyed()) continue;
+            RectTransform* rt = RectTransform::Of(*p->gameObject());
+            Canvas* root = rt ? rt->rootCanvas() : nullptr;
+            if (!root) {
+                // A panel without a rectangle of its own: the canvas above it.
+                for (GameObject* go = p->gameObject()->parentObject(); go && !root; go = go->parentObject())
+                    if (RectTransform* up = RectTransform::Of(*go)) root = up->rootCanvas();
+            }
+            if (root == c) ps.emplace_back(TreePath(*p->gameObject()), p);
+        }
+        std::stable_sort(ps.begin(), ps.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::vector<Panel*> ordered;
+        for (auto& [path, p] : ps) ordered.push_back(p);
+        std::stable_partition(ordered.begin(), ordered.end(),
+                              [](Panel* p) { return !p->GetComponentInParent<detail::Popup>(); });
+        all.insert(all.end(), ordered.begin(), ordered.end());
     }
     return all;
 }
 
 bool Navigable(Selectable* s) {
     if (!s || !s->navigable || !s->isActiveAndEnabled() || !s->IsInteractable()) return false;
-    auto* rt = s->GetComponent<RectTransform>();
+    auto* rt = RectTransform::Of(*s->gameObject());
     if (!rt) return false;
     Canvas* c = rt->rootCanvas();
     if (!c || !c->isActiveAndEnabled()) return false;
     // Hidden by a transparent group, or blocked: not reachable.
     for (GameObject* go = s->gameObject(); go; go = go->parentObject())
-        if (auto* g = go->GetComponent<CanvasGroup>())
+        if (const CanvasGroup* g = GroupOf(*go))
             if (g->alpha <= 0.0f || !g->blocksRaycasts) return false;
     return true;
 }
@@ -219,12 +231,12 @@ std::vector<Selectable*> Candidates() {
         auto canvases = Canvas::RootCanvases();
         for (auto it = canvases.rbegin(); it != canvases.rend() && !top; ++it)
             for (Selectable* s : detail::Selectables())
-                if (Navigable(s) && s->GetComponent<RectTransform>()->rootCanvas() == *it) { top = *it; break; }
+                if (Navigable(s) && RectTransform::Of(*s->gameObject())->rootCanvas() == *it) { top = *it; break; }
     }
     for (Selectable* s : detail::Selectables()) {
         if (!Navigable(s)) continue;
         if (scope && !Within(s->gameObject(), scope)) continue;
-        if (!scope && (!top || s->GetComponent<RectTransform>()->rootCanvas() != top)) continue;
+        if (!scope && (!top || RectTransform::Of(*s->gameObject())->rootCanvas() != top)) continue;
         r.push_back(s);
     }
     return r;
@@ -236,7 +248,7 @@ Selectable* FirstOf(const std::vector<Selectable*>& cands) {
     Selectable* best = nullptr;
     Rect bestRect;
     for (Selectable* s : cands) {
-        Rect r = s->GetComponent<RectTransform>()->WorldRect();
+        Rect r = RectTransform::Of(*s->gameObject())->WorldRect();
         if (!best || r.yMax() > bestRect.yMax() + 0.5f || (std::fabs(r.yMax() - bestRect.yMax()) <= 0.5f && r.xMin() < bestRect.xMin())) {
             best = s;
             bestRect = r;
@@ -286,6 +298,9 @@ void ProcessTouch(const Touch& t) {
             }
         }
         Selectable* press = UpChain<Selectable>(hit);
+        // A press anywhere but on the field being edited ends the edit.
+        if (auto* field = dynamic_cast<InputField*>(s.selected.get()); field && field->isFocused() && press != field)
+            field->DeactivateInputField();
         st.scroll = Ref<ScrollRect>(UpChain<ScrollRect>(hit));
         if (press && press->IsInteractable()) {
             st.press = Ref<Selectable>(press);
@@ -398,7 +413,9 @@ void ProcessNavigation() {
             field->DeactivateInputField();
             return;
         }
-        field->ProcessTyping(Input::inputString());
+        Ref<InputField> alive(field);
+        field->ProcessKeys();
+        if (alive.get()) field->ProcessTyping(Input::inputString());
         return;
     }
     int dx = 0, dy = 0;
@@ -515,12 +532,12 @@ void EventSystem::Navigate(int dx, int dy) {
     }
     if (dx == 0 && dy == 0) return;
     Vector2 dir = Vector2(static_cast<float>(dx), static_cast<float>(dy)).normalized();
-    Rect from = cur->GetComponent<RectTransform>()->WorldRect();
+    Rect from = RectTransform::Of(*cur->gameObject())->WorldRect();
     Selectable* best = nullptr;
     float bestScore = 0;
     for (Selectable* c : cands) {
         if (c == cur) continue;
-        Rect r = c->GetComponent<RectTransform>()->WorldRect();
+        Rect r = RectTransform::Of(*c->gameObject())->WorldRect();
         // From the edge of the current control facing the direction to the nearest point of the candidate.
         Vector2 a = from.center() + Vector2(dir.x * from.width * 0.5f, dir.y * from.height * 0.5f);
         Vector2 b(std::clamp(a.x, r.xMin(), r.xMax()), std::clamp(a.y, r.yMin(), r.yMax()));
@@ -541,6 +558,7 @@ void EventSystem::Navigate(int dx, int dy) {
 
 void EventSystem::BuildDrawList(DrawList& out) {
     Canvas::ForceUpdateCanvases();
+    RectTransform::Pass pass(RectTransform::Pass::Kind::Draw);
     for (Canvas* c : Canvas::RootCanvases()) {
         std::vector<PopupDraw> popups;
         DrawNode(*c->gameObject(), 1.0f, out, popups, false);
@@ -592,7 +610,12 @@ void EventSystem::Reset() {
 
 }  // namespace engine::ui
 
-void engine::ui::Panel::OnEnable() { shownFrame = Time::frameCount(); }
+void engine::ui::Panel::OnEnable() {
+    shownFrame = Time::frameCount();
+    LivePanels().push_back(this);
+}
+
+void engine::ui::Panel::OnDisable() { std::erase(LivePanels(), this); }
 
 using namespace engine::ui;
 WRK_TYPE_NAMED(Panel, "ui.Panel") {

@@ -44,6 +44,7 @@ public:
     // The frame the panel was last shown in: a panel opened by a back-key press is not closed by that press.
     int shownFrame = -1;
     void OnEnable() override;
+    void OnDisable() override;
 };
 
 class EventSystem {

@@ -10,7 +10,7 @@
 
 namespace engine::ui {
 
-RectTransform* LayoutGroup::rect() const { return GetComponent<RectTransform>(); }
+RectTransform* LayoutGroup::rect() const { return RectTransform::Of(*gameObject()); }
 
 std::vector<RectTransform*> LayoutGroup::LaidOutChildren() const {
     std::vector<RectTransform*> r;
@@ -18,9 +18,9 @@ std::vector<RectTransform*> LayoutGroup::LaidOutChildren() const {
     for (int i = 0; i < t->childCount(); ++i) {
         GameObject* go = t->GetChild(i)->gameObject();
         if (!go->activeSelf() || go->destroyed()) continue;
-        auto* rt = go->GetComponent<RectTransform>();
+        auto* rt = RectTransform::Of(*go);
         if (!rt) continue;
-        if (auto* le = go->GetComponent<LayoutElement>(); le && le->ignoreLayout) continue;
+        if (const LayoutElement* le = rt->parts().element; le && le->ignoreLayout) continue;
         r.push_back(rt);
     }
     return r;
@@ -30,15 +30,16 @@ Vector2 PreferredSizeOf(const RectTransform& node) {
     Vector2 current = node.rect().size();
     Vector2 pref = current;
     bool fromContent = false;
-    if (auto* g = node.GetComponent<LayoutGroup>()) {
+    const NodeParts& parts = node.parts();
+    if (LayoutGroup* g = parts.layout) {
         pref = g->PreferredSize();
         fromContent = true;
-    } else if (auto* t = node.GetComponent<Text>()) {
+    } else if (const Text* t = parts.text) {
         pref = Vector2(t->preferredWidth(), t->preferredHeight());
         fromContent = true;
     }
     if (!fromContent) pref = current;
-    if (auto* le = node.GetComponent<LayoutElement>()) {
+    if (const LayoutElement* le = parts.element) {
         if (le->preferredWidth >= 0) pref.x = le->preferredWidth;
         if (le->preferredHeight >= 0) pref.y = le->preferredHeight;
         if (le->minWidth >= 0) pref.x = std::max(pref.x, le->minWidth);
@@ -48,7 +49,7 @@ Vector2 PreferredSizeOf(const RectTransform& node) {
 }
 
 float FlexibleOf(const RectTransform& node, bool vertical) {
-    if (auto* le = node.GetComponent<LayoutElement>()) {
+    if (const LayoutElement* le = node.parts().element) {
         float f = vertical ? le->flexibleHeight : le->flexibleWidth;
         if (f >= 0) return f;
     }
@@ -198,9 +199,7 @@ void GridLayoutGroup::Arrange() {
 
 namespace {
 
-void Fit(RectTransform& node) {
-    auto* f = node.GetComponent<ContentSizeFitter>();
-    if (!f) return;
+void Fit(RectTransform& node, const ContentSizeFitter* f) {
     if (f->horizontalFit == ContentSizeFitter::FitMode::Unconstrained &&
         f->verticalFit == ContentSizeFitter::FitMode::Unconstrained)
         return;
@@ -214,29 +213,19 @@ void Fit(RectTransform& node) {
 void LayoutSubtree(RectTransform& node) {
     GameObject* go = node.gameObject();
     if (!go || !go->activeInHierarchy()) return;
-    // One walk over the node's components for what the pass acts on.
-    ContentSizeFitter* fitter = nullptr;
-    LayoutGroup* group = nullptr;
-    Slider* slider = nullptr;
-    InputField* field = nullptr;
-    for (const auto& c : go->components()) {
-        if (c->destroyed()) continue;
-        Component* p = c.get();
-        if (!fitter) fitter = dynamic_cast<ContentSizeFitter*>(p);
-        if (!group) group = dynamic_cast<LayoutGroup*>(p);
-        if (!slider) slider = dynamic_cast<Slider*>(p);
-        if (!field) field = dynamic_cast<InputField*>(p);
-    }
-    if (fitter) Fit(node);
-    if (group) group->Arrange();
-    if (slider) slider->UpdateVisuals();
-    if (field) field->UpdateVisuals();
+    const NodeParts& parts = node.parts();
+    if (parts.fitter) Fit(node, parts.fitter);
+    // The node is placed: its rectangle holds for the rest of the pass (its children read it).
+    node.KeepRectForPass();
+    if (parts.layout) parts.layout->Arrange();
+    if (parts.slider) parts.slider->UpdateVisuals();
+    if (parts.field) parts.field->UpdateVisuals();
     node.SyncSelf();
     Transform* t = node.transform();
     for (int i = 0; i < t->childCount(); ++i) {
         GameObject* child = t->GetChild(i)->gameObject();
         if (!child->activeSelf()) continue;
-        if (auto* rt = child->GetComponent<RectTransform>()) LayoutSubtree(*rt);
+        if (auto* rt = RectTransform::Of(*child)) LayoutSubtree(*rt);
     }
 }
 

@@ -2,33 +2,108 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/ui/Canvas.h"
+#include "platform/ui/Layout.h"
+#include "platform/ui/Widgets.h"
+#include "platform/ui/detail/Popup.h"
 
 namespace engine::ui {
 
 namespace {
 Vector2 Mul(Vector2 a, Vector2 b) { return {a.x * b.x, a.y * b.y}; }
+
+// The running canvas pass: its number (never reused) and kind (0: none).
+std::uint64_t g_pass = 1;
+int g_passKind = 0;
 }  // namespace
 
+RectTransform::Pass::Pass(Kind kind) : previous_(g_passKind) {
+    ++g_pass;
+    g_passKind = static_cast<int>(kind);
+}
+
+RectTransform::Pass::~Pass() {
+    ++g_pass;  // what this pass kept is not used after it
+    g_passKind = previous_;
+}
+
+void RectTransform::KeepRectForPass() const {
+    if (g_passKind == 0) return;
+    passRect_ = ComputeRect();
+    passStamp_ = g_pass;
+}
+
+RectTransform* RectTransform::Of(const GameObject& go) {
+    // The Transform comes first; the rectangle is usually the next one.
+    const auto& cs = go.components();
+    for (size_t i = 1; i < cs.size(); ++i)
+        if (typeid(*cs[i]) == typeid(RectTransform) && !cs[i]->destroyed()) return static_cast<RectTransform*>(cs[i].get());
+    return nullptr;
+}
+
 RectTransform* RectTransform::parentRect() const {
-    GameObject* p = gameObject() ? gameObject()->parentObject() : nullptr;
-    return p ? p->GetComponent<RectTransform>() : nullptr;
+    Transform* t = transform();
+    Transform* pt = t ? t->parent() : nullptr;
+    const GameObject* p = pt ? pt->gameObject() : nullptr;
+    if (p != parentObject_ || (p && p->componentStamp() != parentStamp_)) {
+        parentObject_ = p;
+        parentStamp_ = p ? p->componentStamp() : 0;
+        parent_ = p ? Of(*p) : nullptr;
+    }
+    return parent_;
+}
+
+const NodeParts& RectTransform::LookUpParts() const {
+    const GameObject* go = gameObject();
+    if (!go) return parts_;
+    NodeParts n;
+    n.stamp = go->componentStamp();
+    for (const auto& c : go->components()) {
+        if (c->destroyed()) continue;
+        Component* p = c.get();
+        if (!n.canvas) n.canvas = dynamic_cast<Canvas*>(p);
+        if (!n.group) n.group = dynamic_cast<CanvasGroup*>(p);
+        if (!n.mask) n.mask = dynamic_cast<RectMask*>(p);
+        if (!n.popup) n.popup = dynamic_cast<detail::Popup*>(p) != nullptr;
+        if (!n.layout) n.layout = dynamic_cast<LayoutGroup*>(p);
+        if (!n.element) n.element = dynamic_cast<LayoutElement*>(p);
+        if (!n.fitter) n.fitter = dynamic_cast<ContentSizeFitter*>(p);
+        if (!n.slider) n.slider = dynamic_cast<Slider*>(p);
+        if (!n.field) n.field = dynamic_cast<InputField*>(p);
+        if (auto* g = dynamic_cast<Graphic*>(p)) {
+            n.graphics.push_back(g);
+            if (!n.text) n.text = dynamic_cast<Text*>(g);
+        }
+    }
+    parts_ = std::move(n);
+    return parts_;
 }
 
 Canvas* RectTransform::rootCanvas() const {
     Canvas* found = nullptr;
     for (const RectTransform* r = this; r; r = r->parentRect())
-        if (auto* c = r->GetComponent<Canvas>()) found = c;
+        if (auto* c = r->parts().canvas) found = c;
     return found;
 }
 
 Rect RectTransform::rect() const {
+    if (g_passKind != 0 && passStamp_ == g_pass) return passRect_;
+    Rect r = ComputeRect();
+    if (g_passKind == static_cast<int>(Pass::Kind::Draw)) {
+        passRect_ = r;
+        passStamp_ = g_pass;
+    }
+    return r;
+}
+
+Rect RectTransform::ComputeRect() const {
     Vector2 size;
-    auto* canvas = GetComponent<Canvas>();
+    auto* canvas = parts().canvas;
     if (canvas && canvas->isRootCanvas()) {
         size = canvas->canvasSize();
         return Rect(Vector2(0, 0), size);  // a root canvas has its origin at the lower left of the screen
@@ -67,7 +142,7 @@ void RectTransform::SetSizeWithCurrentAnchors(int axis, float size) {
 }
 
 Vector2 RectTransform::LocalPosition2D() const {
-    auto* canvas = GetComponent<Canvas>();
+    auto* canvas = parts().canvas;
     if (canvas && canvas->isRootCanvas()) return Vector2(0, 0);
     RectTransform* parent = parentRect();
     if (!parent) return anchoredPosition;
@@ -83,7 +158,7 @@ void RectTransform::SetLocalPosition2D(Vector2 p) { anchoredPosition = anchoredP
 void RectTransform::SyncSelf() const {
     Transform* t = transform();
     if (!t) return;
-    auto* canvas = GetComponent<Canvas>();
+    auto* canvas = parts().canvas;
     if (canvas && canvas->isRootCanvas()) {
         // The root canvas maps its units to screen pixels: at the origin, unrotated, scaled by the factor.
         float s = canvas->ComputeScaleFactor();

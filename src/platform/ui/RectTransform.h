@@ -14,7 +14,15 @@
 //
 // The rectangle is computed from the fields on every read, so code may write the fields and read rect() at once;
 // only layout groups and size fitters need the layout pass (Canvas::ForceUpdateCanvases) to take effect.
+//
+// The canvas pass visits every node every frame; what it asks a node for (its kit components, its parent's
+// rectangle) is looked up once and kept until components are added to or destroyed on the object, or the object
+// moves to another parent.
+#include <cstdint>
+#include <vector>
+
 #include "platform/engine/Component.h"
+#include "platform/engine/GameObject.h"
 #include "platform/math/Rect.h"
 #include "platform/math/Vector2.h"
 #include "platform/math/Vector3.h"
@@ -22,6 +30,31 @@
 namespace engine::ui {
 
 class Canvas;
+class CanvasGroup;
+class RectMask;
+class Graphic;
+class Text;
+class LayoutGroup;
+class LayoutElement;
+class ContentSizeFitter;
+class Slider;
+class InputField;
+
+// The kit components of one node (the first of each kind that is not destroyed).
+struct NodeParts {
+    std::uint64_t stamp = 0;  // the object's component stamp they were looked up at
+    Canvas* canvas = nullptr;
+    CanvasGroup* group = nullptr;
+    RectMask* mask = nullptr;
+    bool popup = false;
+    LayoutGroup* layout = nullptr;
+    LayoutElement* element = nullptr;
+    ContentSizeFitter* fitter = nullptr;
+    Text* text = nullptr;
+    Slider* slider = nullptr;
+    InputField* field = nullptr;
+    std::vector<Graphic*> graphics;  // every graphic, in component order
+};
 
 class RectTransform final : public Component {
 public:
@@ -60,13 +93,46 @@ public:
 
     // The RectTransform of the parent object, if it has one.
     RectTransform* parentRect() const;
+    // The kit components on this node.
+    const NodeParts& parts() const {
+        const GameObject* go = gameObject();
+        return go && go->componentStamp() == parts_.stamp ? parts_ : LookUpParts();
+    }
+    // The RectTransform of an object, if it has one (cheaper than GetComponent: the type is final).
+    static RectTransform* Of(const GameObject& go);
     // The root canvas above (or on) this node; none when the node is not under a canvas.
     Canvas* rootCanvas() const;
+
+    // The canvas pass (engine use). While a layout pass runs, a node's rectangle is kept once the pass has placed
+    // the node (KeepRectForPass); while a drawing pass runs, every rectangle is kept once computed (nothing moves
+    // while the screens are drawn). Outside a pass every read computes afresh.
+    class Pass {
+    public:
+        enum class Kind { Layout = 1, Draw = 2 };
+        explicit Pass(Kind kind);
+        ~Pass();
+        Pass(const Pass&) = delete;
+        Pass& operator=(const Pass&) = delete;
+
+    private:
+        int previous_;
+    };
+    void KeepRectForPass() const;
 
     // Writes LocalPosition2D into the Transform (and the ancestors' first, so world reads are current).
     void SyncTransform() const;
     // The same for this node alone (the layout pass goes top-down, so the ancestors are done).
     void SyncSelf() const;
+
+private:
+    mutable NodeParts parts_;
+    mutable const GameObject* parentObject_ = nullptr;
+    mutable std::uint64_t parentStamp_ = 0;
+    mutable RectTransform* parent_ = nullptr;
+    mutable std::uint64_t passStamp_ = 0;
+    mutable Rect passRect_;
+    Rect ComputeRect() const;
+    const NodeParts& LookUpParts() const;
 };
 
 }  // namespace engine::ui

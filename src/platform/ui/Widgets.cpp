@@ -1,11 +1,14 @@
 #include "platform/ui/Widgets.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/TypeRegistry.h"
+#include "platform/input/Clipboard.h"
+#include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/Texture.h"
 #include "platform/ui/Canvas.h"
@@ -69,7 +72,7 @@ std::vector<Selectable*>& LiveSelectables() {
 
 std::vector<Selectable*>& detail::Selectables() { return LiveSelectables(); }
 
-RectTransform* Graphic::rectTransform() const { return GetComponent<RectTransform>(); }
+RectTransform* Graphic::rectTransform() const { return RectTransform::Of(*gameObject()); }
 
 // ---- Text -------------------------------------------------------------------------------------------------------
 
@@ -91,6 +94,12 @@ struct Text::Cache {
     };
     std::vector<Placed> glyphs;
     float shownSize = 0;
+    // Caret places: the pen x (pixels) and line of every boundary between code points (count + 1 of them), and
+    // each line's baseline; ascent and descent of the shown size.
+    std::vector<float> stopX;
+    std::vector<int> stopLine;
+    std::vector<float> baselines;
+    float ascent = 0, descent = 0;
 };
 
 Text::Text() { color = Color(0.0f, 0.0f, 0.0f, 1.0f); }
@@ -218,9 +227,26 @@ const Text::Cache& Text::Layout(float scale, Vector2 size) const {
     c.scale = scale;
     c.size = size;
     c.glyphs.clear();
+    c.stopX.clear();
+    c.stopLine.clear();
+    c.baselines.clear();
     c.shownSize = fontSize;
     Font* f = Font::Get(font);
     if (!f || text.empty()) {
+        // An empty text still has a caret place: at the start its alignment gives.
+        if (f) {
+            const int px = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
+            const float wPx = size.x * scale, hPx = size.y * scale;
+            const float lineH = f->LineHeight(static_cast<float>(px)) * lineSpacing;
+            c.ascent = f->Ascent(static_cast<float>(px));
+            c.descent = f->Descent(static_cast<float>(px));
+            const int a = static_cast<int>(alignment);
+            const int row = a / 3, col = a % 3;
+            float top = row == 0 ? hPx : row == 1 ? (hPx + lineH) * 0.5f : lineH;
+            c.baselines.push_back(std::round(top - c.ascent - (lineH - (c.ascent - c.descent)) * 0.5f));
+            c.stopX.push_back(std::round(col == 0 ? 0.0f : col == 1 ? wPx * 0.5f : wPx));
+            c.stopLine.push_back(0);
+        }
         c.atlasPages = atlas.pageCount();
         return c;
     }
@@ -253,13 +279,21 @@ const Text::Cache& Text::Layout(float scale, Vector2 size) const {
     float top = row == 0 ? hPx : row == 1 ? (hPx + blockH) * 0.5f : blockH;
     // The first baseline sits one ascent (plus half the extra line spacing) below the block's top.
     float baseline = std::round(top - ascent - (lineH - (ascent - descent)) * 0.5f);
+    c.ascent = ascent;
+    c.descent = descent;
+    c.stopX.assign(cps.size() + 1, -1e30f);
+    c.stopLine.assign(cps.size() + 1, 0);
     for (const Line& l : lines) {
         if (verticalOverflow == VerticalOverflow::Truncate && baseline + descent < -0.5f && &l != &lines.front()) break;
+        const int lineIndex = static_cast<int>(c.baselines.size());
+        c.baselines.push_back(baseline);
         float x = col == 0 ? 0.0f : col == 1 ? (wPx - l.width) * 0.5f : wPx - l.width;
         float pen = std::round(x);
         for (size_t i = l.begin; i < l.end; ++i) {
             std::uint32_t cp = cps[i];
             if (i > l.begin) pen += f->Kerning(cps[i - 1], cp, static_cast<float>(px));
+            c.stopX[i] = pen;
+            c.stopLine[i] = lineIndex;
             const Glyph& g = f->GetGlyph(cp, px);
             if (g.region.width > 0 && g.region.height > 0) {
                 Rect r(std::round(pen) + g.x0, baseline + g.y0, static_cast<float>(g.region.width),
@@ -268,15 +302,118 @@ const Text::Cache& Text::Layout(float scale, Vector2 size) const {
             }
             pen += g.advance;
         }
+        c.stopX[l.end] = pen;
+        c.stopLine[l.end] = lineIndex;
         baseline -= std::round(lineH);
     }
+    // Boundaries no line placed (the space a line broke at, lines cut away) take the place before them.
+    for (size_t i = 0; i < c.stopX.size(); ++i)
+        if (c.stopX[i] < -1e29f) {
+            c.stopX[i] = i > 0 ? c.stopX[i - 1] : 0.0f;
+            c.stopLine[i] = i > 0 ? c.stopLine[i - 1] : 0;
+        }
     c.atlasPages = atlas.pageCount();
     return c;
 }
 
+const Text::Cache& Text::CurrentLayout() const {
+    const RectTransform* rt = rectTransform();
+    if (!rt) return Layout(1.0f, Vector2(0, 0));
+    rt->SyncTransform();
+    Mapper map(*rt);
+    return Layout(map.scale(), rt->rect().size());
+}
+
+Rect Text::CaretRect(int index) const {
+    const RectTransform* rt = rectTransform();
+    const Cache& c = CurrentLayout();
+    if (!rt || c.stopX.empty()) return Rect();
+    Mapper map(*rt);
+    const float scale = map.scale();
+    const Rect r = rt->rect();
+    const size_t i = static_cast<size_t>(std::clamp(index, 0, static_cast<int>(c.stopX.size()) - 1));
+    const int line = std::clamp(c.stopLine[i], 0, static_cast<int>(c.baselines.size()) - 1);
+    const float base = c.baselines[static_cast<size_t>(line)];
+    return Rect(r.xMin() + c.stopX[i] / scale, r.yMin() + (base + c.descent) / scale, 0.0f, (c.ascent - c.descent) / scale);
+}
+
+int Text::IndexAt(Vector2 local) const {
+    const RectTransform* rt = rectTransform();
+    const Cache& c = CurrentLayout();
+    if (!rt || c.stopX.empty()) return 0;
+    Mapper map(*rt);
+    const float scale = map.scale();
+    const Rect r = rt->rect();
+    const float x = (local.x - r.xMin()) * scale, y = (local.y - r.yMin()) * scale;
+    // The line whose box holds the point (the nearest one above or below the text), then the nearest boundary.
+    int line = 0;
+    float best = 1e30f;
+    for (size_t l = 0; l < c.baselines.size(); ++l) {
+        const float lo = c.baselines[l] + c.descent, hi = c.baselines[l] + c.ascent;
+        const float d = y < lo ? lo - y : y > hi ? y - hi : 0.0f;
+        if (d < best) {
+            best = d;
+            line = static_cast<int>(l);
+        }
+    }
+    int index = 0;
+    best = 1e30f;
+    for (size_t i = 0; i < c.stopX.size(); ++i) {
+        if (c.stopLine[i] != line) continue;
+        const float d = std::fabs(c.stopX[i] - x);
+        if (d < best) {
+            best = d;
+            index = static_cast<int>(i);
+        }
+    }
+    return index;
+}
+
+void Text::PopulateEditing(DrawList& out, Vector2 origin, float scale, float alpha, bool behind) const {
+    const InputField* field = editor_.get();
+    if (!field || !field->isFocused() || field->textComponent.get() != this || !cache_) return;
+    const Cache& c = *cache_;
+    if (c.stopX.empty() || c.baselines.empty()) return;
+    const AtlasRegion& white = Atlas::Get().White();
+    auto lineBox = [&](size_t i, float& lo, float& hi) {
+        const int line = std::clamp(c.stopLine[i], 0, static_cast<int>(c.baselines.size()) - 1);
+        lo = c.baselines[static_cast<size_t>(line)] + c.descent;
+        hi = c.baselines[static_cast<size_t>(line)] + c.ascent;
+    };
+    const int n = static_cast<int>(c.stopX.size()) - 1;
+    const int caret = std::clamp(field->caretPosition(), 0, n), anchor = std::clamp(field->selectionAnchor(), 0, n);
+    if (behind) {
+        if (caret == anchor) return;
+        Color col = field->selectionColor;
+        col.a *= alpha;
+        // One box per line the selection touches.
+        const size_t from = static_cast<size_t>(std::min(caret, anchor)), to = static_cast<size_t>(std::max(caret, anchor));
+        size_t start = from;
+        for (size_t i = from + 1; i <= to; ++i) {
+            if (i < to && c.stopLine[i] == c.stopLine[start]) continue;
+            const size_t end = c.stopLine[i] == c.stopLine[start] ? i : i - 1;
+            float lo, hi;
+            lineBox(start, lo, hi);
+            const float x0 = c.stopX[start], x1 = c.stopX[end];
+            if (x1 > x0) out.AddRect(Rect(origin.x + x0, origin.y + lo, x1 - x0, hi - lo), col, white);
+            start = i;
+        }
+        return;
+    }
+    if (!field->caretVisible()) return;
+    Color col = field->caretColor;
+    col.a *= alpha;
+    float lo, hi;
+    lineBox(static_cast<size_t>(caret), lo, hi);
+    const float w = std::max(1.0f, std::round(field->caretWidth * scale));
+    out.AddRect(Rect(origin.x + c.stopX[static_cast<size_t>(caret)] - std::floor(w * 0.5f), origin.y + lo, w, hi - lo), col, white);
+}
+
 void Text::Populate(DrawList& out, float alpha) {
     RectTransform* rt = rectTransform();
-    if (!rt || text.empty()) return;
+    if (!rt) return;
+    const bool editing = editor_.get() && editor_->isFocused();
+    if (text.empty() && !editing) return;
     Mapper map(*rt);
     const float scale = map.scale();
     const Rect r = rt->rect();
@@ -289,12 +426,14 @@ void Text::Populate(DrawList& out, float alpha) {
         // Glyph boxes land on whole pixels: the text is as sharp as the font rasteriser made it.
         Vector2 origin = map.Point(r.min());
         origin = Vector2(std::round(origin.x), std::round(origin.y));
+        if (editing) PopulateEditing(out, origin, scale, alpha, true);
         for (const auto& g : c.glyphs) {
             Rect pr(origin.x + g.px.x, origin.y + g.px.y, g.px.width, g.px.height);
             if (out.Culled(pr)) continue;
             if (shadow) out.AddRect(Rect(pr.x + 1, pr.y - 1, pr.width, pr.height), sh, g.region);
             out.AddRect(pr, col, g.region);
         }
+        if (editing) PopulateEditing(out, origin, scale, alpha, false);
         return;
     }
     for (const auto& g : c.glyphs) {
@@ -441,7 +580,7 @@ void Image::Populate(DrawList& out, float alpha) {
 bool Selectable::IsInteractable() const {
     if (!interactable) return false;
     for (GameObject* go = gameObject(); go; go = go->parentObject())
-        if (auto* g = go->GetComponent<CanvasGroup>())
+        if (const CanvasGroup* g = GroupOf(*go))
             if (!g->interactable) return false;
     return true;
 }
@@ -592,7 +731,7 @@ void Slider::SetFromPointer(Vector2 p) {
     if (RectTransform* hd = handleRect.get()) area = hd->parentRect();
     if (!area)
         if (RectTransform* f = fillRect.get()) area = f->parentRect();
-    if (!area) area = GetComponent<RectTransform>();
+    if (!area) area = RectTransform::Of(*gameObject());
     if (!area) return;
     Vector2 l = area->ScreenToLocal(p);
     Rect r = area->rect();
@@ -623,7 +762,7 @@ bool Slider::OnMove(int dx, int dy) {
 
 RectTransform* ScrollRect::viewRect() const {
     if (RectTransform* v = viewport.get()) return v;
-    return GetComponent<RectTransform>();
+    return RectTransform::Of(*gameObject());
 }
 
 namespace {
@@ -798,33 +937,141 @@ std::string Limit(const std::string& t, int limit) {
     if (limit > 0 && static_cast<int>(cps.size()) > limit) cps.resize(static_cast<size_t>(limit));
     return EncodeUtf8(cps);
 }
+
+constexpr double kTypeRepeatRate = 0.05;  // seconds between repeats of a held editing key
+
+// Word boundaries for Ctrl moves and double clicks: letters and digits (and anything past ASCII) make words.
+bool WordChar(std::uint32_t c) { return c >= 0x80 || std::isalnum(static_cast<int>(c)) || c == '_'; }
+
+int WordLeft(const std::vector<std::uint32_t>& cps, int i) {
+    while (i > 0 && !WordChar(cps[static_cast<size_t>(i - 1)])) --i;
+    while (i > 0 && WordChar(cps[static_cast<size_t>(i - 1)])) --i;
+    return i;
+}
+int WordRight(const std::vector<std::uint32_t>& cps, int i) {
+    const int n = static_cast<int>(cps.size());
+    while (i < n && !WordChar(cps[static_cast<size_t>(i)])) ++i;
+    while (i < n && WordChar(cps[static_cast<size_t>(i)])) ++i;
+    return i;
+}
 }  // namespace
 
-void InputField::SetText(const std::string& t) {
-    std::string v = Limit(t, characterLimit);
-    if (v == text) return;
-    text = v;
+int InputField::Count() const { return static_cast<int>(DecodeUtf8(text).size()); }
+
+void InputField::Changed() {
     UpdateVisuals();
+    blinkStart_ = Time::unscaledTime();
     Ref<InputField> self(this);
     auto calls = onValueChanged;
     InvokeAll(calls, HandlerArg{text});
     if (self.get()) valueChanged.Invoke(text);
 }
 
+void InputField::SetText(const std::string& t) {
+    std::string v = Limit(t, characterLimit);
+    if (v == text) return;
+    text = v;
+    caret_ = anchor_ = Count();
+    Changed();
+}
+
 void InputField::SetTextWithoutNotify(const std::string& t) {
     text = Limit(t, characterLimit);
+    caret_ = anchor_ = Count();
     UpdateVisuals();
+}
+
+void InputField::MoveCaret(int position, bool extend) {
+    caret_ = std::clamp(position, 0, Count());
+    if (!extend) anchor_ = caret_;
+    anchor_ = std::clamp(anchor_, 0, Count());
+    blinkStart_ = Time::unscaledTime();
+}
+
+void InputField::SelectAll() {
+    anchor_ = 0;
+    caret_ = Count();
+    blinkStart_ = Time::unscaledTime();
+}
+
+std::string InputField::selectedText() const {
+    std::vector<std::uint32_t> cps = DecodeUtf8(text);
+    const int n = static_cast<int>(cps.size());
+    const int a = std::clamp(std::min(caret_, anchor_), 0, n), b = std::clamp(std::max(caret_, anchor_), 0, n);
+    return EncodeUtf8(std::vector<std::uint32_t>(cps.begin() + a, cps.begin() + b));
+}
+
+void InputField::Apply(std::vector<std::uint32_t> cps, int caret) {
+    std::string v = EncodeUtf8(cps);
+    caret_ = anchor_ = std::clamp(caret, 0, static_cast<int>(cps.size()));
+    blinkStart_ = Time::unscaledTime();
+    if (v == text) return;
+    text = std::move(v);
+    Changed();
+}
+
+namespace {
+// An edit in progress: the text's code points, the caret and the selection's other end.
+struct EditState {
+    std::vector<std::uint32_t> cps;
+    int caret = 0, anchor = 0;
+};
+
+// Puts `with` in place of [from, to): control characters are dropped, and only what the limit leaves room for
+// goes in. The caret ends after what went in.
+void ReplaceIn(EditState& e, int from, int to, const std::vector<std::uint32_t>& with, int limit) {
+    const int n = static_cast<int>(e.cps.size());
+    from = std::clamp(from, 0, n);
+    to = std::clamp(to, from, n);
+    std::vector<std::uint32_t> add;
+    for (std::uint32_t c : with)
+        if (c >= 0x20 && c != 0x7F) add.push_back(c);
+    if (limit > 0) {
+        const int room = std::max(0, limit - (n - (to - from)));
+        if (static_cast<int>(add.size()) > room) add.resize(static_cast<size_t>(room));
+    }
+    e.cps.erase(e.cps.begin() + from, e.cps.begin() + to);
+    e.cps.insert(e.cps.begin() + from, add.begin(), add.end());
+    e.caret = e.anchor = from + static_cast<int>(add.size());
+}
+
+// Backspace (before = true) or Delete: the selection, else one character or (with Ctrl) a word.
+void EraseIn(EditState& e, bool before, bool word, int limit) {
+    const int lo = std::min(e.caret, e.anchor), hi = std::max(e.caret, e.anchor);
+    if (lo != hi) return ReplaceIn(e, lo, hi, {}, limit);
+    const int n = static_cast<int>(e.cps.size());
+    if (before && e.caret > 0) ReplaceIn(e, word ? WordLeft(e.cps, e.caret) : e.caret - 1, e.caret, {}, limit);
+    if (!before && e.caret < n) ReplaceIn(e, e.caret, word ? WordRight(e.cps, e.caret) : e.caret + 1, {}, limit);
+}
+}  // namespace
+
+void InputField::Replace(int from, int to, const std::vector<std::uint32_t>& with) {
+    EditState e{DecodeUtf8(text), caret_, anchor_};
+    ReplaceIn(e, from, to, with, characterLimit);
+    Apply(std::move(e.cps), e.caret);
+}
+
+void InputField::Insert(const std::string& t) {
+    Replace(std::min(caret_, anchor_), std::max(caret_, anchor_), DecodeUtf8(t));
 }
 
 void InputField::ActivateInputField() {
     if (!IsInteractable()) return;
+    if (!editing_) {
+        // Entering a field selects what it holds, so typing replaces it; a click then places the caret.
+        SelectAll();
+    }
     editing_ = true;
+    blinkStart_ = Time::unscaledTime();
     EventSystem::SetSelected(this);
+    UpdateVisuals();
 }
 
 void InputField::DeactivateInputField() {
     if (!editing_) return;
     editing_ = false;
+    anchor_ = caret_;
+    heldKey_ = -1;
     UpdateVisuals();
     Ref<InputField> self(this);
     auto calls = onEndEdit;
@@ -838,31 +1085,146 @@ void InputField::OnSubmit() {
         ActivateInputField();
 }
 
+bool InputField::caretVisible() const {
+    if (!editing_) return false;
+    if (caretBlinkRate <= 0.0f) return true;
+    const double period = 1.0 / caretBlinkRate;
+    return std::fmod(Time::unscaledTime() - blinkStart_, period) < period * 0.6;
+}
+
+int InputField::IndexAtScreen(Vector2 p) const {
+    Text* t = textComponent.get();
+    RectTransform* rt = t ? t->rectTransform() : nullptr;
+    if (!rt) return Count();
+    return std::clamp(t->IndexAt(rt->ScreenToLocal(p)), 0, Count());
+}
+
+void InputField::OnPointerDown(const PointerEvent& e) {
+    Selectable::OnPointerDown(e);
+    if (!editing_ || !IsInteractable()) return;
+    const int at = IndexAtScreen(e.position);
+    const double now = Time::unscaledTime();
+    const bool twice = lastDown_ >= 0 && now - lastDown_ < 0.35 && (e.position - lastDownAt_).magnitude() < 6.0f;
+    lastDown_ = twice ? -1.0 : now;
+    lastDownAt_ = e.position;
+    if (twice) {
+        const std::vector<std::uint32_t> cps = DecodeUtf8(text);
+        anchor_ = WordLeft(cps, std::min(at + 1, static_cast<int>(cps.size())));
+        if (anchor_ > at) anchor_ = at;
+        caret_ = WordRight(cps, anchor_);
+        blinkStart_ = now;
+        return;
+    }
+    const bool shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
+    MoveCaret(at, shift);
+}
+
+void InputField::OnPointerClick(const PointerEvent& /*e*/) {
+    if (!editing_) ActivateInputField();
+}
+
+void InputField::OnDrag(const PointerEvent& e) {
+    if (editing_ && IsInteractable()) MoveCaret(IndexAtScreen(e.position), true);
+}
+
+void InputField::ProcessKeys() {
+    if (!editing_) return;
+    const bool shift = Input::GetKey(KeyCode::LeftShift) || Input::GetKey(KeyCode::RightShift);
+    const bool ctrl = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
+    if (ctrl && Input::GetKeyDown(KeyCode::A)) {
+        SelectAll();
+        return;
+    }
+    if (ctrl && (Input::GetKeyDown(KeyCode::C) || Input::GetKeyDown(KeyCode::X))) {
+        if (hasSelection()) {
+            Clipboard::Set(selectedText());
+            if (Input::GetKeyDown(KeyCode::X)) Insert("");
+        }
+        return;
+    }
+    if (ctrl && Input::GetKeyDown(KeyCode::V)) {
+        Insert(Clipboard::Get());
+        return;
+    }
+    // The keys that repeat while held: pressed this frame, or held past the delay.
+    static constexpr KeyCode kEditKeys[] = {KeyCode::LeftArrow, KeyCode::RightArrow, KeyCode::Home,
+                                            KeyCode::End,       KeyCode::Delete,     KeyCode::Backspace};
+    const double now = Time::unscaledTime();
+    KeyCode act = KeyCode::Count;
+    for (KeyCode k : kEditKeys)
+        if (Input::GetKeyDown(k)) {
+            act = k;
+            heldKey_ = static_cast<int>(k);
+            nextRepeat_ = now + EventSystem::kRepeatDelay;
+        }
+    if (act == KeyCode::Count && heldKey_ >= 0) {
+        const KeyCode held = static_cast<KeyCode>(heldKey_);
+        if (!Input::GetKey(held)) {
+            heldKey_ = -1;
+        } else if (now >= nextRepeat_) {
+            act = held;
+            nextRepeat_ = now + kTypeRepeatRate;
+        }
+    } else if (act == KeyCode::Backspace) {
+        act = KeyCode::Count;  // the press itself comes as '\b' in the typed text
+    }
+    if (act == KeyCode::Count) return;
+    const std::vector<std::uint32_t> cps = DecodeUtf8(text);
+    const int n = static_cast<int>(cps.size());
+    const int lo = std::min(caret_, anchor_), hi = std::max(caret_, anchor_);
+    switch (act) {
+        case KeyCode::LeftArrow:
+            if (hasSelection() && !shift) MoveCaret(lo, false);
+            else MoveCaret(ctrl ? WordLeft(cps, caret_) : caret_ - 1, shift);
+            break;
+        case KeyCode::RightArrow:
+            if (hasSelection() && !shift) MoveCaret(hi, false);
+            else MoveCaret(ctrl ? WordRight(cps, caret_) : caret_ + 1, shift);
+            break;
+        case KeyCode::Home: MoveCaret(0, shift); break;
+        case KeyCode::End: MoveCaret(n, shift); break;
+        case KeyCode::Delete:
+        case KeyCode::Backspace: {
+            EditState e{cps, caret_, anchor_};
+            EraseIn(e, act == KeyCode::Backspace, ctrl, characterLimit);
+            Apply(std::move(e.cps), e.caret);
+            break;
+        }
+        default: break;
+    }
+}
+
 void InputField::ProcessTyping(const std::string& typed) {
     if (!editing_ || typed.empty()) return;
-    std::vector<std::uint32_t> cur = DecodeUtf8(text);
+    const bool ctrl = Input::GetKey(KeyCode::LeftControl) || Input::GetKey(KeyCode::RightControl);
+    // The whole frame's typing is one edit: one change notification.
+    EditState e{DecodeUtf8(text), caret_, anchor_};
     bool end = false;
     for (std::uint32_t c : DecodeUtf8(typed)) {
         if (c == '\b') {
-            if (!cur.empty()) cur.pop_back();
+            EraseIn(e, true, ctrl, characterLimit);
         } else if (c == '\n' || c == '\r') {
             end = true;
             break;
         } else if (c >= 0x20 && c != 0x7F) {
-            if (characterLimit <= 0 || static_cast<int>(cur.size()) < characterLimit) cur.push_back(c);
+            ReplaceIn(e, std::min(e.caret, e.anchor), std::max(e.caret, e.anchor), {c}, characterLimit);
         }
     }
     Ref<InputField> self(this);
-    SetText(EncodeUtf8(cur));
-    if (end && self.get()) DeactivateInputField();
+    const int anchor = e.anchor;
+    Apply(std::move(e.cps), e.caret);
+    if (!self.get()) return;
+    anchor_ = std::clamp(anchor, 0, Count());
+    if (end) DeactivateInputField();
 }
 
 void InputField::UpdateVisuals() {
     if (Text* t = textComponent.get()) {
-        bool caret = editing_ && std::fmod(Time::unscaledTime(), 1.0f) < 0.6f;
-        std::string shown = text + (caret ? "|" : "");
-        if (t->text != shown) t->text = shown;
+        if (t->text != text) t->text = text;
+        if (t->editor_.get() != this) t->editor_ = Ref<InputField>(this);
     }
+    caret_ = std::clamp(caret_, 0, Count());
+    anchor_ = std::clamp(anchor_, 0, Count());
     if (Graphic* p = placeholder.get()) {
         bool show = text.empty() && !editing_;
         if (p->enabled() != show) p->SetEnabled(show);
@@ -1072,6 +1434,10 @@ WRK_TYPE_NAMED_BASE(InputField, "ui.InputField", Selectable) {
         .Field("placeholder", &InputField::placeholder)
         .Field("text", &InputField::text)
         .Field("characterLimit", &InputField::characterLimit)
+        .Field("caretColor", &InputField::caretColor)
+        .Field("selectionColor", &InputField::selectionColor)
+        .Field("caretWidth", &InputField::caretWidth)
+        .Field("caretBlinkRate", &InputField::caretBlinkRate)
         .Field("onValueChanged", &InputField::onValueChanged)
         .Field("onEndEdit", &InputField::onEndEdit);
 }

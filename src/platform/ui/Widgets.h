@@ -7,6 +7,7 @@
 // Registered types (scene and template documents): "ui.Text", "ui.Image", "ui.Button", "ui.Toggle",
 // "ui.ToggleGroup", "ui.Slider", "ui.ScrollRect", "ui.InputField", "ui.Dropdown" (and RectTransform, Canvas,
 // CanvasGroup, RectMask, the layout components and Panel in their headers).
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@ namespace engine::ui {
 class RectTransform;
 class DrawList;
 struct PointerEvent;
+class InputField;
 
 // Where text sits in its rectangle, and where layout groups put their children.
 enum class TextAnchor {
@@ -90,8 +92,20 @@ public:
     // The glyph layout for a pixel scale and rectangle size (made or reused).
     const Cache& Layout(float scale, Vector2 size) const;
 
+    // Caret places of the shown layout, in the node's own space (canvas units): the line box at the boundary
+    // before code point `index` (the end of the text for index = count), zero wide; and the boundary nearest to
+    // a point.
+    Rect CaretRect(int index) const;
+    int IndexAt(Vector2 local) const;
+
 private:
+    friend class InputField;
+    const Cache& CurrentLayout() const;
+    // The selection (behind the glyphs) or the caret (over them) of the field editing this text; `origin` is the
+    // rectangle's lower-left corner in whole screen pixels.
+    void PopulateEditing(DrawList& out, Vector2 origin, float scale, float alpha, bool behind) const;
     mutable std::unique_ptr<Cache> cache_;
+    Ref<InputField> editor_;  // the field this text shows while it is edited (its caret and selection)
 };
 
 // A rectangle filled with a colour or a sprite (a picture loaded by resource path, packed into the kit's
@@ -285,34 +299,75 @@ private:
     double lastDragTime_ = 0.0;
 };
 
-// A line of text the player types into (keyboard, or pasted); Enter or a click elsewhere ends the edit.
+// A line of text the player types into. While it is edited (a click on it, or Enter on it when focused) it shows
+// a blinking caret and takes the keyboard: typed text goes in at the caret and replaces the selection; Left and
+// Right move the caret (with Ctrl by words), Home and End to the ends, Shift with any of them selects, Backspace
+// and Delete remove the selection or one character (with Ctrl a word), Ctrl+A selects everything, Ctrl+C, Ctrl+X
+// and Ctrl+V copy, cut and paste. The mouse places the caret, a drag selects, a double click selects a word and
+// Shift+click selects up to the click. Held keys repeat. Enter, Escape or a click elsewhere ends the edit.
 class InputField : public Selectable {
 public:
     Ref<Text> textComponent;
     Ref<Graphic> placeholder;  // shown while the text is empty
     std::string text;
     int characterLimit = 0;    // in characters (code points); 0: none
+    Color caretColor{1.0f, 1.0f, 1.0f, 1.0f};
+    Color selectionColor{0.38f, 0.6f, 1.0f, 0.55f};
+    float caretWidth = 2.0f;        // canvas units
+    float caretBlinkRate = 1.0f;    // blinks a second; 0: steady
     std::vector<HandlerCall> onValueChanged;  // dynamic calls get the text, on every edit
     std::vector<HandlerCall> onEndEdit;
     Event<const std::string&> valueChanged;
 
-    // Sets the text (cut to the limit); runs the calls when it changed.
+    // Sets the text (cut to the limit); runs the calls when it changed. The caret goes to the end.
     void SetText(const std::string& t);
     void SetTextWithoutNotify(const std::string& t);
     bool isFocused() const { return editing_; }
     void ActivateInputField();
     void DeactivateInputField();
 
-    void OnPointerClick(const PointerEvent& /*e*/) override { ActivateInputField(); }
+    // The caret and the other end of the selection, in code points (equal: nothing selected).
+    int caretPosition() const { return caret_; }
+    int selectionAnchor() const { return anchor_; }
+    // Moves the caret (clamped to the text); with `extend` the selection grows from where it started.
+    void MoveCaret(int position, bool extend);
+    void SelectAll();
+    bool hasSelection() const { return caret_ != anchor_; }
+    std::string selectedText() const;
+    // Puts text in at the caret in place of the selection, as typing does (cut to the limit); runs the calls.
+    void Insert(const std::string& t);
+
+    void OnPointerDown(const PointerEvent& e) override;
+    void OnPointerClick(const PointerEvent& e) override;
+    bool WantsDrag() const override { return editing_; }
+    void OnDrag(const PointerEvent& e) override;
     void OnSubmit() override;
     bool CapturesKeyboard() const override { return editing_; }
-    // Takes the text typed this frame (called by the event system while editing).
+    // Takes the text typed this frame ('\b' removes, '\n' ends the edit; called by the event system while
+    // editing).
     void ProcessTyping(const std::string& typed);
-    // Keeps the shown text, the placeholder and the caret in step (run by the layout pass).
+    // The editing keys of this frame (called by the event system while editing, before the typed text).
+    void ProcessKeys();
+    // Keeps the shown text and the placeholder in step (run by the layout pass).
     void UpdateVisuals();
+    // Whether the blinking caret is lit now.
+    bool caretVisible() const;
 
 private:
+    int Count() const;
+    int IndexAtScreen(Vector2 screenPoint) const;
+    void Replace(int from, int to, const std::vector<std::uint32_t>& with);
+    void Apply(std::vector<std::uint32_t> cps, int caret);
+    void Changed();
     bool editing_ = false;
+    int caret_ = 0, anchor_ = 0;
+    double blinkStart_ = 0.0;
+    // Held editing keys repeat after a delay.
+    int heldKey_ = -1;
+    double nextRepeat_ = 0.0;
+    // Double clicks select a word.
+    double lastDown_ = -1.0;
+    Vector2 lastDownAt_{0.0f, 0.0f};
 };
 
 // A button that opens a list of options; picking one sets `value`. The list is made from `template_` (an

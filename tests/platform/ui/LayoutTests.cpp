@@ -1,6 +1,8 @@
 // Rectangles from anchors and offsets, canvas scaling, layout groups and content fitting.
 #include "UiTestSupport.h"
 
+#include "platform/ui/Draw.h"
+
 namespace uitest {
 namespace {
 
@@ -178,6 +180,51 @@ TEST_F(Layout, TextWrapsAtWordsOrOverflows) {
     t->horizontalOverflow = Text::HorizontalOverflow::Overflow;
     EXPECT_LT(t->preferredHeight(), 30.0f);
     EXPECT_GT(t->preferredWidth(), 120.0f);
+}
+
+TEST_F(Layout, ComponentsAndParentsChangedAfterTheFirstFrameAreSeen) {
+    // The pass keeps each node's lookups; adding, destroying and moving must still show at once.
+    auto* a = Box(root(), "A", {-200, 0}, {300, 100});
+    auto* b = Box(root(), "B", {300, 0}, {500, 50});
+    auto* child = Node(a->transform(), "Child", {0, 0}, {1, 1}, {0, 0}, {0, 0});
+    int clicks = 0;
+    AddButton(child, &clicks);
+    StepFrames(2);
+    EXPECT_NEAR(child->rect().width, 300, 0.01f);
+    child->transform()->SetParent(b->transform(), false);
+    EXPECT_NEAR(child->rect().width, 500, 0.01f) << "a new parent's rectangle counts at once";
+    EXPECT_NEAR(child->rect().height, 50, 0.01f);
+    StepFrames(1);
+    EXPECT_TRUE(NearRect(child->WorldRect(), b->WorldRect()));
+
+    // A group added later blocks the clicks; once destroyed, they come through again.
+    ClickAt(Centre(child));
+    EXPECT_EQ(clicks, 1);
+    auto* group = b->gameObject()->AddComponent<CanvasGroup>();
+    group->interactable = false;
+    ClickAt(Centre(child));
+    EXPECT_EQ(clicks, 1);
+    Object::Destroy(group);
+    StepFrames(1);
+    ClickAt(Centre(child));
+    EXPECT_EQ(clicks, 2);
+
+    // A graphic added later is drawn; a destroyed one is not.
+    auto quadsOf = [](const Color& c) {
+        DrawList list;
+        EventSystem::BuildDrawList(list);
+        int n = 0;
+        for (const DrawQuad& q : list.quads) n += q.color == c ? 1 : 0;
+        return n;
+    };
+    const Color marker(0.25f, 0.5f, 0.75f, 1);
+    EXPECT_EQ(quadsOf(marker), 0);
+    Image* img = AddImage(a, marker);
+    EXPECT_EQ(quadsOf(marker), 1);
+    Object::Destroy(img);
+    EXPECT_EQ(quadsOf(marker), 0) << "marked for destruction: not drawn even before it is freed";
+    StepFrames(1);
+    EXPECT_EQ(quadsOf(marker), 0);
 }
 
 }  // namespace

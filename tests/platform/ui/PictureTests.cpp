@@ -101,6 +101,10 @@ protected:
         auto* ft = Node(fieldRt->transform(), "Text", {0, 0}, {1, 1}, {0, 0}, {-24, 0});
         field->textComponent = Ref<Text>(AddText(ft, "", 22, TextAnchor::MiddleLeft));
         field->SetTextWithoutNotify("Player 1");
+        field->caretBlinkRate = 0;  // steady, for the picture
+        field->ActivateInputField();
+        field->MoveCaret(0, false);
+        field->MoveCaret(6, true);  // "Player" selected, the caret after it
         parts.push_back(fieldRt);
         // Dropdown (closed).
         auto* ddRt = Node(panel->transform(), "Dropdown", {0, 1}, {0, 1}, {30 + 200, -410}, {400, 48});
