@@ -47,8 +47,8 @@ protected:
 
 TEST_F(Editing, KeysMoveTheCaretSelectAndEdit) {
     struct Step {
-        KeyCode key = KeyCode::Count;  // Count: type `typed` instead
-        bool shift = false, ctrl = false;
+        KeyCode key;  // Count: type `typed` instead
+        bool shift, ctrl;
         std::string typed;
     };
     struct Case {
@@ -58,29 +58,64 @@ TEST_F(Editing, KeysMoveTheCaretSelectAndEdit) {
         int caret, anchor;
     };
     using K = KeyCode;
+    auto key = [](K k, bool shift = false, bool ctrl = false) { return Step{k, shift, ctrl, ""}; };
+    auto typed = [](const char* t) { return Step{K::Count, false, false, t}; };
     // Each case starts from "Rusty Bucket" just entered: everything selected.
     const Case cases[] = {
-        {"typing replaces what entering selected", {{K::Count, false, false, "Zoë"}}, "Zoë", 3, 3},
+        {"typing replaces what entering selected", {typed("Zoë")}, "Zoë", 3, 3},
         {"Left without Shift collapses the selection to its start",
-         {{K::LeftArrow}, {K::Count, false, false, "A"}}, "ARusty Bucket", 1, 1},
-        {"End, two steps left, type", {{K::End}, {K::LeftArrow}, {K::LeftArrow}, {K::Count, false, false, "X"}},
-         "Rusty BuckXet", 11, 11},
-        {"Shift+Right selects, typing replaces",
-         {{K::Home}, {K::RightArrow, true}, {K::RightArrow, true}, {K::RightArrow, true}, {K::RightArrow, true},
-          {K::RightArrow, true}, {K::Count, false, false, "Dusty"}},
-         "Dusty Bucket", 5, 5},
-        {"Ctrl+Shift+Left selects a word, Delete removes it",
-         {{K::End}, {K::LeftArrow, true, true}, {K::Delete}}, "Rusty ", 6, 6},
-        {"Ctrl+Right stops at the end of the word", {{K::Home}, {K::RightArrow, false, true}}, "Rusty Bucket", 5, 5},
-        {"Shift+Home selects back to the start", {{K::End}, {K::LeftArrow}, {K::Home, true}}, "Rusty Bucket", 0, 11},
-        {"Delete at the start, twice", {{K::Home}, {K::Delete}, {K::Delete}}, "sty Bucket", 0, 0},
-        {"Backspace removes the character before the caret",
-         {{K::Home}, {K::RightArrow}, {K::RightArrow}, {K::Backspace}}, "Rsty Bucket", 1, 1},
-        {"Ctrl+Backspace removes the word before the caret", {{K::End}, {K::Backspace, false, true}}, "Rusty ", 6, 6},
-        {"Backspace on a selection removes just it", {{K::End}, {K::LeftArrow, true}, {K::Backspace}}, "Rusty Bucke", 11,
+         {key(K::LeftArrow), typed("A")},
+         "ARusty Bucket",
+         1,
+         1},
+        {"End, two steps left, type",
+         {key(K::End), key(K::LeftArrow), key(K::LeftArrow), typed("X")},
+         "Rusty BuckXet",
+         11,
          11},
-        {"Ctrl+A after moving selects everything again", {{K::Home}, {K::A, false, true}}, "Rusty Bucket", 12, 0},
-        {"the caret stops at the ends", {{K::Home}, {K::LeftArrow}, {K::End}, {K::RightArrow}}, "Rusty Bucket", 12, 12},
+        {"Shift+Right selects, typing replaces",
+         {key(K::Home), key(K::RightArrow, true), key(K::RightArrow, true), key(K::RightArrow, true),
+          key(K::RightArrow, true), key(K::RightArrow, true), typed("Dusty")},
+         "Dusty Bucket",
+         5,
+         5},
+        {"Ctrl+Shift+Left selects a word, Delete removes it",
+         {key(K::End), key(K::LeftArrow, true, true), key(K::Delete)},
+         "Rusty ",
+         6,
+         6},
+        {"Ctrl+Right stops at the end of the word",
+         {key(K::Home), key(K::RightArrow, false, true)},
+         "Rusty Bucket",
+         5,
+         5},
+        {"Shift+Home selects back to the start",
+         {key(K::End), key(K::LeftArrow), key(K::Home, true)},
+         "Rusty Bucket",
+         0,
+         11},
+        {"Delete at the start, twice", {key(K::Home), key(K::Delete), key(K::Delete)}, "sty Bucket", 0, 0},
+        {"Backspace removes the character before the caret",
+         {key(K::Home), key(K::RightArrow), key(K::RightArrow), key(K::Backspace)},
+         "Rsty Bucket",
+         1,
+         1},
+        {"Ctrl+Backspace removes the word before the caret",
+         {key(K::End), key(K::Backspace, false, true)},
+         "Rusty ",
+         6,
+         6},
+        {"Backspace on a selection removes just it",
+         {key(K::End), key(K::LeftArrow, true), key(K::Backspace)},
+         "Rusty Bucke",
+         11,
+         11},
+        {"Ctrl+A after moving selects everything again", {key(K::Home), key(K::A, false, true)}, "Rusty Bucket", 12, 0},
+        {"the caret stops at the ends",
+         {key(K::Home), key(K::LeftArrow), key(K::End), key(K::RightArrow)},
+         "Rusty Bucket",
+         12,
+         12},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
