@@ -510,6 +510,31 @@ void GameOver(Doc& doc) {
 
 enum class Mode { Demolition, Racing, FreeDrive };
 
+// The frame-rate overlay: a small window that HUDFPS places (it may be dragged), tints by the rate and fills.
+void FpsOverlay(Node& root) {
+    Node& win = root.Child("FPS").Rect(V(0, 1), V(0, 1), V(0, 0), V(75, 50), V(0, 1));
+    // The window's colour shows as its frame; the label sits on a dark inside, legible in every colour.
+    const int bg = win.Add(Img(style::C(1, 1, 1, 1), "UI/Sprites/PanelSmall", true, true));
+    Node& inside = win.Child("Inside").Fill(3, 3, 3, 3);
+    inside.Add(Img(style::C(0.06, 0.07, 0.09, 0.88), "UI/Sprites/PanelSmall", true));
+    Node& label = inside.Child("Label").Fill(2, 1, 2, 1);
+    ordered t = Comp("ui.Text");
+    t["text"] = "";
+    t["fontSize"] = 14;
+    t["bestFit"] = true;
+    t["minSize"] = 8;
+    t["alignment"] = "MiddleCenter";
+    t["color"] = style::Text();
+    t["font"] = "Bold";
+    t["shadow"] = true;
+    t["raycastTarget"] = false;
+    const int text = label.Add(t);
+    ordered f = Comp("HUDFPS");
+    f["window"] = Ref(bg);
+    f["label"] = Ref(text);
+    win.Add(f);
+}
+
 void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
     const char* names[] = {"CanvasDemolition", "CanvasRacing", "CanvasFreedrive"};
     Node& root = Screen(doc, names[static_cast<int>(mode)], 10);
@@ -588,9 +613,9 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
         r["txtProgress"] = Ref(prog);
     }
 
-    // Message feed under the countdown.
+    // Message feed above the countdown, below the frame-rate window (which sits a fifth of the height down).
     Node& feed = root.Child("Feed").Fill();
-    Node& msg = feed.Child("Message").Rect(V(0.5, 1), V(0.5, 1), V(0, -130), V(700, 44));
+    Node& msg = feed.Child("Message").Rect(V(0.5, 1), V(0.5, 1), V(0, -200), V(700, 44));
     msg.Add(Comp("ui.CanvasGroup"));
     ordered mt = Comp("ui.Text");
     mt["text"] = "";
@@ -644,6 +669,7 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
 
     TextAt(root, "Keys", "W/S: drive    A/D: steer    Space: handbrake    Shift: boost    C: camera    Esc: pause",
            style::kSmall, V(0, 0), V(1, 0), V(0, 16), V(0, 24), "MiddleCenter", style::C(0.95, 0.96, 0.97, 0.7), "Sans", true);
+    FpsOverlay(root);
 }
 
 }  // namespace
