@@ -279,8 +279,8 @@ class Run:
         moved = after.difference(before)
         print("play_through: %s: the picture changed by %.1f while driving" % (name, moved), flush=True)
         self.expect(moved > 6.0, "%s: the picture hardly changed while driving (%.1f)" % (name, moved))
-        self.expect(sky_like(after.at(640, 140)) or sky_like(after.at(200, 140)),
-                    "%s: no sky above the track (%s)" % (name, after.at(640, 140)))
+        self.expect(sky_like(after.at(900, 140)) or sky_like(after.at(200, 140)),
+                    "%s: no sky above the track (%s)" % (name, after.at(900, 140)))
         return after
 
     def pause_and_leave(self, name, leave_at, then_at=None):
@@ -308,7 +308,7 @@ class Run:
         self.display.click(1010, 650)
         self.wait_load(menus + 1, "Demolition")
         start = self.keep("demolition_countdown", self.settle(7.0))
-        self.expect(sky_like(start.at(640, 140)), "the arena is not showing (%s)" % (start.at(640, 140),))
+        self.expect(sky_like(start.at(900, 140)), "the arena is not showing (%s)" % (start.at(900, 140),))
         self.drive("demolition_driving", 4.0, steer="a")
         self.pause_and_leave("demolition_paused", (640, 419))
         menus += 2
@@ -323,7 +323,7 @@ class Run:
         self.display.click(1010, 650)
         self.wait_load(menus + 1, "Racing")
         start = self.keep("race_countdown", self.settle(7.0))
-        self.expect(sky_like(start.at(640, 140)), "the circuit is not showing (%s)" % (start.at(640, 140),))
+        self.expect(sky_like(start.at(900, 140)), "the circuit is not showing (%s)" % (start.at(900, 140),))
         self.drive("race_driving", 5.0)
         self.pause_and_leave("race_paused", (640, 419))
         menus += 2

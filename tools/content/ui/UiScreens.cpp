@@ -521,8 +521,9 @@ void FpsOverlay(Node& root) {
     ordered t = Comp("ui.Text");
     t["text"] = "";
     t["fontSize"] = 14;
-    t["bestFit"] = true;
+    t["bestFit"] = true;  // one line, shrunk until it fits
     t["minSize"] = 8;
+    t["horizontalOverflow"] = "Overflow";
     t["alignment"] = "MiddleCenter";
     t["color"] = style::Text();
     t["font"] = "Bold";
