@@ -1,27 +1,44 @@
 #include "damage/CarAccess.h"
 
+#include <cmath>
+
 #include "damage/DamageHooks.h"
 #include "damage/MeshDeformer.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
 #include "platform/engine/Transform.h"
+#include "platform/io/Log.h"
+#include "vehicle/CarInfo.h"
 
 using namespace engine;
 
 namespace {
 GameObject* Root(const GameObject& car) { return car.transform()->root()->gameObject(); }
+const CarInfo* Info(const GameObject& car) { return Root(car)->GetComponent<CarInfo>(); }
+bool Usable(float strength) { return std::isfinite(strength) && strength > 0.0f; }
 }  // namespace
 
-float CarAccess::Strength(const GameObject& /*car*/) { return 1.0f; }
+float CarAccess::Strength(const GameObject& car) {
+    const CarInfo* info = Info(car);
+    return info && Usable(info->carStrength) ? info->carStrength : 1.0f;
+}
 
-void CarAccess::CheckStrength(const GameObject& /*car*/) {}
+void CarAccess::CheckStrength(const GameObject& car) {
+    const CarInfo* info = Info(car);
+    if (info && !Usable(info->carStrength))
+        Log::Errorf("Car '{}': strength {} is not usable; 1 is used", Root(car)->name(), info->carStrength);
+}
 
 MeshDeformer* CarAccess::Deformer(const GameObject& car) {
     return Root(car)->GetComponentInChildren<MeshDeformer>(true);
 }
 
-bool CarAccess::LimitDoorRotation(const GameObject& /*car*/) { return false; }
+bool CarAccess::LimitDoorRotation(const GameObject& car) {
+    // A car not dressed yet (index -1) has no side bars.
+    const CarInfo* info = Info(car);
+    return info && info->sidebarIndex > 0;
+}
 
 Utility::GraphicsQuality CarAccess::Quality() {
     // The app root is looked up, not created: a scene without one (tests, tools) has no quality level.

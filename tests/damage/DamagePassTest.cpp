@@ -7,6 +7,7 @@
 #include "platform/io/Log.h"
 #include "platform/physics/Collider.h"
 #include "platform/physics/Rigidbody.h"
+#include "vehicle/CarInfo.h"
 
 using namespace engine;
 using namespace damage_test;
@@ -259,4 +260,22 @@ TEST_F(DamagePassTest, CooldownsHoldBackSoundsAndParticlesAndFreezeWhilePaused) 
     hit();
     EXPECT_EQ(effects.sounds.size(), 2u);
     EXPECT_EQ(effects.particles.size(), 2u);
+}
+
+// The per-hit cap comes from the car's strength in its assembly record; a strength that is not finite or not
+// above 0 counts as 1 and is reported.
+TEST_F(DamagePassTest, ThePerHitCapFollowsTheCarsStrength) {
+    struct Case { float strength; float after; bool reported; };
+    for (Case k : {Case{1.0f, 24.0f, false}, Case{2.0f, 27.0f, false}, Case{0.8f, 23.0f, false},
+                   Case{0.0f, 24.0f, true}, Case{-3.0f, 24.0f, true}, Case{std::nanf(""), 24.0f, true}}) {
+        SCOPED_TRACE(k.strength);
+        TestCar car = MakeCar("Car", {0, 0, 0});
+        car.root->AddComponent<CarInfo>()->carStrength = k.strength;
+        LogCapture log;
+        Loop::Step(0.02f);  // the first frame checks the strength
+        EXPECT_EQ(log.Contains("strength"), k.reported);
+        car.health->ChangeHealth(-100.0f, true);
+        EXPECT_FLOAT_EQ(car.health->curHealth, k.after) << "6 / strength, truncated";
+        Object::DestroyImmediate(car.root);
+    }
 }

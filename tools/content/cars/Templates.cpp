@@ -1,5 +1,6 @@
 #include "Templates.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -448,6 +449,7 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
     Obj wheels("WheelModels");
     const int defWheel = data.value("defaultWheels", 0);
     const char* corner[4] = {"FL", "FR", "RL", "RR"};
+    const char* kWheelParts[4] = {"Wheel_FL", "Wheel_FR", "Wheel_RL", "Wheel_RR"};
     for (int w = 0; w < 4; ++w) {
         const double x = (w % 2 ? 1 : -1) * p.track / 2, z = w < 2 ? f.zAxleF : f.zAxleR;
         const double width = (w < 2 ? data.value("tireWidthFront", 1.0) : data.value("tireWidthRear", 1.0)) * 1.1213;
@@ -477,7 +479,17 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
                        {"suspensionDistance", travel},
                        {"suspensionSpring", ordered{{"spring", R(mass * 50.0, 1)}, {"damper", R(mass * 3.0, 1)}, {"targetPosition", 0.5}}},
                        {"forceAppPointDistance", 0.35}});
-        o.Comp(ordered{{"type", "Kyvo_WheelCollider"}, {"id", idWheelCollider[w]}, {"wheelModel", Ref(idWheelModel[w])}});
+        // The wheel is a damageable part: a crash point inside its box hits it. The box covers the wheel's corner
+        // of the car, from the axle out to the bumper and past the body's side, since a crash reports the corners
+        // of the touching faces, seldom the middle.
+        const double tyreHalf = 0.5 * (w < 2 ? data.value("tireWidthFront", 1.0) : data.value("tireWidthRear", 1.0)) * 0.25;
+        const double overhang = 0.5 * p.length - std::abs(z);
+        const double boxHalfZ = std::clamp(overhang + 0.1, p.wheelRadius + 0.25, 1.2);
+        o.Comp(ordered{{"type", "Kyvo_WheelCollider"},
+                       {"id", idWheelCollider[w]},
+                       {"wheelModel", Ref(idWheelModel[w])},
+                       {"part", kWheelParts[w]},
+                       {"boxSizeHalf", V(tyreHalf + 0.25, p.wheelRadius + 0.25, boxHalfZ)}});
         physicsWheels.Child(o);
     }
     // Camera mounts: the point the chase camera looks at (it keeps its own distance behind and above it: over
