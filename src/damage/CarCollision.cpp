@@ -6,10 +6,12 @@
 #include "core/Utility.h"
 #include "damage/CarAccess.h"
 #include "damage/CarHealth.h"
+#include "damage/CarParts.h"
 #include "damage/CollisionManager.h"
 #include "damage/DamageHooks.h"
 #include "damage/MeshDeformer.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/io/Log.h"
@@ -22,6 +24,16 @@ using namespace engine;
 
 void CarCollision::OnStart() {
     if (!health) health = gameObject()->GetComponent<CarHealth>();
+    EnginePart();
+}
+
+CarPart* CarCollision::EnginePart() {
+    if (carParts.empty()) carParts.emplace_back();
+    if (!carParts[0] && engineSearchedFrame_ != Time::frameCount()) {
+        engineSearchedFrame_ = Time::frameCount();
+        carParts[0] = transform()->root()->gameObject()->GetComponentInChildren<CarPartEngine>();
+    }
+    return carParts[0];
 }
 
 CarHealth* CarCollision::Health() {
@@ -70,6 +82,7 @@ bool CarCollision::PointInOABB(const Vector3& point, const Transform& box, const
 void CarCollision::Damage(const std::vector<ContactPoint>& contacts, float damage) {
     if (!(damage > 0.0f) || !std::isfinite(damage)) return;
     bool player = IsPlayer();
+    EnginePart();
     // Parts may break off and unregister while they are hit: walk copies of the lists.
     auto parts = carParts;
     for (auto& ref : parts) {
@@ -97,6 +110,7 @@ void CarCollision::MP_Damage(const Vector3& contactPoint, float damage) {
     }
     if (damage <= 0.0f) return;
     bool player = IsPlayer();
+    EnginePart();
     auto parts = carParts;
     for (auto& ref : parts) {
         CarPart* part = ref;

@@ -49,8 +49,12 @@ public:
                             const engine::Vector3& boxSizeHalf);
 
     bool IsPlayer() const;
+    // Slot 0 of carParts: the engine model's part, found under the car when the slot is empty (at the start and
+    // after an engine change destroyed the old one), at most once a frame.
+    CarPart* EnginePart();
 
 private:
+    int engineSearchedFrame_ = -1;
     CarHealth* Health();
     CarComponents* Hub() const;
     Kyvo_CarControllerV3* Controller();

@@ -35,6 +35,9 @@ void CarPartHingeJoint::HingeCreate() {
     prntOriginal = transform()->parent();
     posOriginal = transform()->localPosition();
     if (rb) center = rb->centerOfMass();
+    // A body whose mass centre the physics has not worked out yet: its only collider, a box, centres it.
+    if (auto* box = go->GetComponent<BoxCollider>(); box && rb && center == Vector3::zero() && go->GetComponents<Collider>().size() == 1)
+        center = box->center();
     // 2. Which velocities swing the panel; a later non-zero axis component decides the side.
     if (axis.x != 0.0f) {
         offset = center.z < 0.0f ? -1.0f : 1.0f;

@@ -266,6 +266,8 @@ void MeshDeformer::CombineMeshes(bool combineAttachments) {
     r->SetSharedMesh(me);
     r->SetBones(bones);
     r->SetSharedMaterials({paint, glass});
+    // The car's own copies: its wear, glass stage and paint leave the other cars alone.
+    r->materials();
     r->shadowCastingMode = ShadowCastingMode::Off;
     r->receiveShadows = false;
     r->lightProbeUsage = LightProbeUsage::Off;
@@ -379,6 +381,26 @@ void MeshDeformer::ResetDeformation() {
     }
     nA.CopyFrom(meV);
     if (me) me->EditVertices() = meV;
+}
+
+// --- the car assembly's view ----------------------------------------------------------------------------------
+
+engine::Renderer* MeshDeformer::CombinedRenderer() { return smR.get(); }
+
+std::vector<MeshRenderer*> MeshDeformer::MeshPartRenderers() {
+    std::vector<MeshRenderer*> out;
+    for (const MeshPart& p : meshParts)
+        if (auto* r = p.mF ? p.mF->gameObject()->GetComponent<MeshRenderer>() : nullptr) out.push_back(r);
+    return out;
+}
+
+int MeshDeformer::PartMaterialId(std::size_t k) {
+    std::size_t seen = 0;
+    for (const MeshPart& p : meshParts) {
+        if (!p.mF || !p.mF->gameObject()->GetComponent<MeshRenderer>()) continue;
+        if (seen++ == k) return p.materialID;
+    }
+    return 0;
 }
 
 // --- garage and glass ------------------------------------------------------------------------------------------

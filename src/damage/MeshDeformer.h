@@ -28,6 +28,7 @@
 #include "platform/math/Vector2.h"
 #include "platform/math/Vector3.h"
 #include "platform/render/Mesh.h"
+#include "vehicle/CarInfo.h"
 
 namespace engine {
 class Collision;
@@ -41,7 +42,7 @@ class SkinnedMeshRenderer;
 class Transform;
 }  // namespace engine
 
-class MeshDeformer : public engine::Behaviour {
+class MeshDeformer : public engine::Behaviour, public CarBody {
 public:
     enum class MeshType { Normal = 0, HoodFull = 1, HoodCutout = 2, Cage = 3 };
 
@@ -113,7 +114,7 @@ public:
     void OnDestroyed() override;
 
     // Merges the parts into the skinned body (once per match car, after the options are fitted).
-    void CombineMeshes(bool combineAttachments);
+    void CombineMeshes(bool combineAttachments) override;
     // Dents from a contact with the squared relative speed.
     void Collision(const engine::Collision& c);
     // Dents from a replicated collision with the speed as sent.
@@ -125,7 +126,16 @@ public:
     // Rebuilds the undamaged body and puts every panel back.
     void ResetDeformation();
     // Before combining: enables the cut-out hood exactly when `needsCutoutHood`, the full hood otherwise.
-    void ChangeHood(bool needsCutoutHood);
+    void ChangeHood(bool needsCutoutHood) override;
+
+    // --- the car assembly's view (CarBody) ------------------------------------------------------------------
+    // The combined renderer; none before combining.
+    engine::Renderer* CombinedRenderer() override;
+    // Before combining: the renderers of the parts that have one, in part order; none once combined.
+    std::vector<engine::MeshRenderer*> MeshPartRenderers() override;
+    // The material id of the part behind MeshPartRenderers()[k]; 0 when there is none.
+    int PartMaterialId(std::size_t k) override;
+    engine::GameObject* DefaultSpoiler() override { return defaultSpoiler.get(); }
     // Before combining: the hood's panel object; none when there is no hood or after combining.
     engine::Transform* GetHoodParent() const;
     // At High quality once combined: the glass material's shader (first-person or normal) and texture.

@@ -7,6 +7,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/render/Renderer.h"
 #include "vehicle/CarComponents.h"
+#include "vehicle/CarInfo.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
 #include "vehicle/VehicleHooks.h"
 
@@ -35,6 +36,7 @@ void CarAccess::InstallVehicleSeams() {
 namespace {
 [[maybe_unused]] const bool kRegistered = [] {
     CarAccess::InstallVehicleSeams();
+    CarInfo::SetBodyFinder([](engine::GameObject& car) -> CarBody* { return car.GetComponent<MeshDeformer>(); });
     CarComponents::AddFinder([](CarComponents& c) {
         if (!c.collision) c.collision = c.gameObject()->GetComponent<CarCollision>();
         if (!c.health) c.health = c.gameObject()->GetComponent<CarHealth>();

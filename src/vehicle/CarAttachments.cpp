@@ -25,7 +25,7 @@ void CopyCarMaterial::OnStart() {
     if (Utility::IsInMainMenu()) return;
     Transform* root = transform()->root();
     CarInfo* info = root ? root->gameObject()->GetComponent<CarInfo>() : nullptr;
-    MeshRenderer* body = info && info->md ? info->md->CombinedRenderer() : nullptr;
+    Renderer* body = info && info->md ? info->md->CombinedRenderer() : nullptr;
     if (!body || !body->sharedMaterial()) return;
     for (const Ref<MeshRenderer>& r : parts)
         if (r) r->SetSharedMaterial(body->sharedMaterial());

@@ -256,7 +256,8 @@ void CarInfo::ApplyCarStats(CarSettingsVector& s) {
 }
 
 void CarInfo::CombineMeshes() {
-    if (md) md->CombineMeshes(true);
+    // The body merges once; dressing a merged car again keeps it.
+    if (md && !IsMerged()) md->CombineMeshes(true);
     // Dressing a merged car again: the wheels may be new, so their merge is made again (the old one's bones
     // were the old rims); the frame keeps its merge and only switches its exhausts.
     if (wm && wm->smr) {
@@ -323,7 +324,7 @@ GameObject* CarInfo::ReplaceWheel(GameObject* old, GameObject* replacement, cons
 void CarInfo::SetBodyProperty(const std::string& property, const std::function<void(Material&)>& set,
                               int mergedSlot, const std::string& partProperty) {
     if (IsMerged()) {
-        MeshRenderer* r = md->CombinedRenderer();
+        Renderer* r = md->CombinedRenderer();
         const auto& mats = r->sharedMaterials();
         if (U(mergedSlot) < mats.size() && mats[U(mergedSlot)]) set(*mats[U(mergedSlot)]);
         return;

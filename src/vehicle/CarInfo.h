@@ -32,6 +32,7 @@ class GameObject;
 class Transform;
 class Material;
 class MeshRenderer;
+class Renderer;
 class Template;
 class Texture2D;
 }  // namespace engine
@@ -49,7 +50,7 @@ class CarBody {
 public:
     virtual ~CarBody() = default;
     // The combined body renderer (material 0 paint, material 1 glass); none until the body is merged.
-    virtual engine::MeshRenderer* CombinedRenderer() = 0;
+    virtual engine::Renderer* CombinedRenderer() = 0;
     // The body's mesh parts' renderers, in order; material ids are read through PartMaterialId.
     virtual std::vector<engine::MeshRenderer*> MeshPartRenderers() = 0;
     virtual int PartMaterialId(std::size_t /*part*/) { return 0; }

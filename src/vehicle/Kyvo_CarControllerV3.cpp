@@ -41,8 +41,9 @@ float WheelSpeed(const Kyvo_WheelCollider* w) { return w ? w->wheelRPMToSpeed : 
 float SidewaysSlip(const Kyvo_WheelCollider* w) { return w ? w->currentGroundHit.sidewaysSlip : 0.0f; }
 bool Grounded(const Kyvo_WheelCollider* w) { return w && w->currentGrounded; }
 
+// A texture that is not there leaves the material as it is (the glass keeps its own picture).
 void SetTexture(engine::Material& m, const std::string& path) {
-    m.SetMainTexture(path.empty() ? nullptr : engine::Resources::Load<engine::Texture>(path));
+    if (auto t = path.empty() ? nullptr : engine::Resources::Load<engine::Texture>(path)) m.SetMainTexture(t);
 }
 
 }  // namespace

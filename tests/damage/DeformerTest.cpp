@@ -95,8 +95,14 @@ TEST_F(DeformerTest, CombiningGroupsPartsByBoneAndMaterial) {
     EXPECT_EQ(md->meshes[2].bone.get(), doorBone->transform());
     EXPECT_EQ(md->me->vertexCount(), 41 * 41 + 25 + 21 * 21);
     EXPECT_EQ(md->me->subMeshCount(), 2);
-    EXPECT_EQ(md->PaintMaterial(), paint);
-    EXPECT_EQ(md->GlassMaterial(), glass);
+    // The combined body draws with the car's own copies of the parts' paint and glass: its wear stays its own.
+    ASSERT_TRUE(md->PaintMaterial() && md->GlassMaterial());
+    EXPECT_NE(md->PaintMaterial(), paint);
+    EXPECT_EQ(md->PaintMaterial()->shader(), paint->shader());
+    EXPECT_NE(md->GlassMaterial(), glass);
+    EXPECT_EQ(md->GlassMaterial()->shader(), glass->shader());
+    md->PaintMaterial()->SetFloat("_Damage", 0.5f);
+    EXPECT_EQ(paint->GetFloat("_Damage"), 0.0f) << "the shared paint is untouched";
     EXPECT_FALSE(body->GetComponent<MeshRenderer>()->enabled()) << "the combined renderer draws the parts";
     // The glass piece half a metre above the body lies in the body bone's frame.
     EXPECT_FLOAT_EQ(md->meV[41 * 41].y, 0.5f);

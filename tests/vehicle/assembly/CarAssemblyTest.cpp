@@ -72,7 +72,9 @@ TEST_F(CarAssemblyTest, EveryBodyStyleIsDressedAndDrives) {
         MeshRenderer* frame = s.info->fm->mR.get();
         s.info->ApplyCarSettings(&v, true, true, false);
         EXPECT_EQ(s.info->fm->mR.get(), frame);
-        ASSERT_EQ(s.root->GetComponentsInChildren<SkinnedMeshRenderer>(true).size(), 1u);
+        // One wheel merge; the other skinned renderer is the merged body.
+        EXPECT_TRUE(s.info->IsMerged()) << "the body was merged";
+        ASSERT_EQ(s.root->GetComponentsInChildren<SkinnedMeshRenderer>(true).size(), 2u);
         for (Transform* bone : s.info->wm->smr->bones()) EXPECT_TRUE(bone) << "every bone is a live rim";
         // Stats from the vector.
         EXPECT_FLOAT_EQ(s.car->rigid->mass(), s.car->stats->GetWeight(v));

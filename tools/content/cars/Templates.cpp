@@ -76,6 +76,41 @@ ordered Nested(const std::string& path, const std::string& name, int id, const V
 
 bool WriteDoc(const std::filesystem::path& file, const ordered& doc) { return content::WriteIfChanged(file, doc); }
 
+// The axis-aligned box around a mesh's vertices (zero for an empty mesh).
+struct Extent {
+    V3 centre, half;
+};
+Extent ExtentOf(const Mesh& m) {
+    if (m.pos.empty()) return {};
+    V3 lo = m.pos[0], hi = m.pos[0];
+    for (const V3& q : m.pos) {
+        lo = {std::min(lo.x, q.x), std::min(lo.y, q.y), std::min(lo.z, q.z)};
+        hi = {std::max(hi.x, q.x), std::max(hi.y, q.y), std::max(hi.z, q.z)};
+    }
+    return {{0.5 * (lo.x + hi.x), 0.5 * (lo.y + hi.y), 0.5 * (lo.z + hi.z)},
+            {0.5 * (hi.x - lo.x), 0.5 * (hi.y - lo.y), 0.5 * (hi.z - lo.z)}};
+}
+
+// One part of the body deformer: the mesh component `filter` on the panel `bone`, its box and sphere in the
+// bone's frame (the mesh is authored in that frame).
+ordered DeformerPart(const Mesh& m, int materialId, int bone, int filter, const char* type = "Normal") {
+    const Extent e = ExtentOf(m);
+    const double radius = std::sqrt(e.half.x * e.half.x + e.half.y * e.half.y + e.half.z * e.half.z);
+    return ordered{{"materialID", materialId},
+                   {"center", V(e.centre)},
+                   {"radius", R(radius, 4)},
+                   {"bounds", ordered{{"center", V(e.centre)}, {"extents", V(e.half)}}},
+                   {"boneMD", Ref(bone)},
+                   {"type", type},
+                   {"mF", Ref(filter)}};
+}
+
+// A hinged panel's swing: its hinge axis and opening range (degrees, the closed panel at 0).
+struct Swing {
+    V3 axis;
+    double min, max;
+};
+
 ordered Material(const std::string& shader, ordered colors, ordered textures, ordered floats = ordered::object()) {
     ordered m{{"shader", shader}};
     if (!colors.empty()) m["colors"] = colors;
@@ -222,6 +257,9 @@ int WritePartModels(const std::filesystem::path& res, const Catalogue& cat) {
     for (int e = 0; e < cat.engines; ++e) {
         Obj root("Engine" + std::to_string(e), 1);
         root.Comp(ordered{{"type", "CarEngineModel"}, {"id", 2}, {"fireSpawn", Ref(20)}, {"exhaustConn", Ref(30)}});
+        // The engine as a damageable part: its box reaches over the engine bay to the car's nose, so a crash at
+        // the front hits it and one at the rear does not.
+        root.Comp(ordered{{"type", "CarPartEngine"}, {"id", 3}, {"part", "Engine"}, {"boxSizeHalf", V(0.95, 0.75, 1.25)}});
         Obj block("Block", 10);
         block.Draw("Models/Parts/Engines#Engine" + std::to_string(e), kEngine);
         Obj fire("FireSpawn", 20);
@@ -318,7 +356,8 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
     if (p.popupLights)
         root.Comp(ordered{{"type", "CarPopupLights"}, {"id", 5}, {"lightParts", ordered::array({Ref(idPopL), Ref(idPopR)})},
                           {"angleDown", 0}, {"angleUp", -62}});
-    root.Comp(ordered{{"type", "Rigidbody"}, {"mass", stats.value("baseWeight", 1200)}, {"drag", 0.002}});
+    const int idBodyRb = 11, idDeformer = 12;
+    root.Comp(ordered{{"type", "Rigidbody"}, {"id", idBodyRb}, {"mass", stats.value("baseWeight", 1200)}, {"drag", 0.002}});
     root.Comp(ordered{{"type", "CarComponents"}, {"id", 6}, {"controller", Ref(7)}});
     root.Comp(ordered{{"type", "Kyvo_CarControllerV3"},
                       {"id", 7},
@@ -333,44 +372,99 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
                       {"cameraFP", Ref(idCamFP)},
                       {"cameraHood", Ref(idCamHood)},
                       {"cameraWheel", Ref(idCamWheel)}});
-    // Health and the collision queue: the wheels are the damageable parts every car has (slot 0, the engine, stays
-    // empty until the engine part is modelled).
+    // Health and the collision queue: slot 0 is the engine's part (it comes with the engine model and is found
+    // when the car starts), then the four wheels.
     ordered parts = ordered::array({nullptr});
     for (int w = 0; w < 4; ++w) parts.push_back(Ref(idWheelCollider[w]));
     root.Comp(ordered{{"type", "CarHealth"}, {"id", 8}});
     root.Comp(ordered{{"type", "CarCollision"}, {"id", 9}, {"health", Ref(8)}, {"carParts", parts}});
     root.j["layer"] = 12;  // Car
 
-    // Body and panels.
+    // Body and panels. Every body mesh is a part of the body deformer, which merges them into one skinned mesh
+    // (paint and glass) with a bone for the body and one for each hinged panel, and dents them.
+    ordered deformParts = ordered::array();
+    ordered hoodFull = ordered::array(), hoodCutout = ordered::array();
     Obj carBody("CarBody", idBody);
-    carBody.Draw(mp + "Body", kPaint);
+    {
+        const int f = id();
+        carBody.Draw(mp + "Body", kPaint, f);
+        deformParts.push_back(DeformerPart(b.body, 0, idBody, f));
+    }
     Obj glass("Glass");
-    glass.Draw(mp + "Glass", kGlass);
+    {
+        const int f = id();
+        glass.Draw(mp + "Glass", kGlass, f);
+        deformParts.push_back(DeformerPart(b.glass, 1, idBody, f));
+    }
     carBody.Child(glass);
-    for (const char* plate : {"PlateFront", "PlateRear"}) {
+    for (const auto& [plate, mesh] : {std::pair<const char*, const Mesh*>{"PlateFront", &b.plateFront}, {"PlateRear", &b.plateRear}}) {
         Obj o(plate);
-        o.Draw(mp + plate, kPaint);
+        const int f = id();
+        o.Draw(mp + plate, kPaint, f);
+        deformParts.push_back(DeformerPart(*mesh, 0, idBody, f));
         carBody.Child(o);
     }
-    auto panel = [&](const char* name, int pid, const V3& pivot, const char* mesh, const char* child) {
+    // A hinged panel: the template's hinge joint to the car's body, the panel's own rigid body and the box it
+    // falls off with; its hinge part reads and removes them when the car is made and swings the panel itself.
+    auto panel = [&](const char* name, int pid, const V3& pivot, const Mesh& m, const char* mesh, const char* child,
+                     const Swing& swing, bool door) {
         Obj o(name, pid);
         o.At(pivot);
-        Obj m(child);
-        m.Draw(mp + mesh, kPaint);
-        o.Child(m);
+        const Extent e = ExtentOf(m);
+        o.Comp(ordered{{"type", "Rigidbody"}, {"mass", door ? 22 : 14}});
+        o.Comp(ordered{{"type", "BoxCollider"},
+                       {"center", V(e.centre)},
+                       {"size", V(std::max(2 * e.half.x, 0.04), std::max(2 * e.half.y, 0.04), std::max(2 * e.half.z, 0.04))}});
+        o.Comp(ordered{{"type", "HingeJoint"},
+                       {"connectedBody", Ref(idBodyRb)},
+                       {"axis", V(swing.axis)},
+                       {"useLimits", true},
+                       {"limits", ordered{{"min", swing.min}, {"max", swing.max}}}});
+        o.Comp(ordered{{"type", door ? "CarPartHingeJointDoor" : "CarPartHingeJoint"},
+                       {"part", "Body"},
+                       {"boxSizeHalf", V(e.half)}});
+        Obj c(child);
+        const int f = id();
+        c.Draw(mp + mesh, kPaint, f);
+        o.Child(c);
+        deformParts.push_back(DeformerPart(m, 0, pid, f, std::string(child) == "HoodFull" ? "HoodFull" : "Normal"));
         return o;
     };
-    Obj hood = panel("Hood", idHood, b.hoodHinge.pivot, "Hood", "HoodFull");
+    // The closed panel is at 0: the hood's front and the trunk lid's rear edge rise, the doors swing outwards.
+    const Swing hoodSwing{{1, 0, 0}, -55, 0}, trunkSwing{{1, 0, 0}, 0, 55};
+    const Swing doorLSwing{{0, 1, 0}, 0, 70}, doorRSwing{{0, 1, 0}, -70, 0};
+    const Mesh hoodMesh = local(b.hood, b.hoodHinge.pivot);
+    hoodFull.push_back(static_cast<int>(deformParts.size()));
+    Obj hood = panel("Hood", idHood, b.hoodHinge.pivot, hoodMesh, "Hood", "HoodFull", hoodSwing, false);
     {
         Obj cut("HoodCutout");
-        cut.Draw(mp + "HoodCutout", kPaint, 0, 0, false);
+        const int f = id();
+        cut.Draw(mp + "HoodCutout", kPaint, f, 0, false);
+        hoodCutout.push_back(static_cast<int>(deformParts.size()));
+        deformParts.push_back(DeformerPart(local(b.hoodCutout, b.hoodHinge.pivot), 0, idHood, f, "HoodCutout"));
         hood.Child(cut);
     }
     carBody.Child(hood);
     // A body without a boot lid (hatchbacks, pick-ups) has no trunk panel.
-    if (!b.trunk.pos.empty()) carBody.Child(panel("Trunk", id(), b.trunkHinge.pivot, "Trunk", "TrunkPanel"));
-    if (!b.doorL.pos.empty()) carBody.Child(panel("DoorL", id(), b.doorLHinge.pivot, "DoorL", "DoorLPanel"));
-    if (!b.doorR.pos.empty()) carBody.Child(panel("DoorR", id(), b.doorRHinge.pivot, "DoorR", "DoorRPanel"));
+    if (!b.trunk.pos.empty()) {
+        const int pid = id();
+        carBody.Child(panel("Trunk", pid, b.trunkHinge.pivot, local(b.trunk, b.trunkHinge.pivot), "Trunk", "TrunkPanel", trunkSwing, false));
+    }
+    if (!b.doorL.pos.empty()) {
+        const int pid = id();
+        carBody.Child(panel("DoorL", pid, b.doorLHinge.pivot, local(b.doorL, b.doorLHinge.pivot), "DoorL", "DoorLPanel", doorLSwing, true));
+    }
+    if (!b.doorR.pos.empty()) {
+        const int pid = id();
+        carBody.Child(panel("DoorR", pid, b.doorRHinge.pivot, local(b.doorR, b.doorRHinge.pivot), "DoorR", "DoorRPanel", doorRSwing, true));
+    }
+    root.Comp(ordered{{"type", "MeshDeformer"},
+                      {"id", idDeformer},
+                      {"meshFilterParent", Ref(idBody)},
+                      {"meshParts", deformParts},
+                      {"partsHoodFull", hoodFull},
+                      {"partsHoodCutout", hoodCutout}});
+    root.Comp(ordered{{"type", "MeshDeformerCompileJob"}});
     {
         Obj o("HeadLights");
         o.Draw(mp + "HeadLights", kHead, 0, 0, true, false);
