@@ -7,7 +7,11 @@
 #include "core/GameSettings.h"
 #include "core/Utility.h"
 #include "core/UtilityData.h"
+#include "damage/CarHealth.h"
 #include "match/GameManagerBase.h"
+#include "match/GameManagerRacing.h"
+#include "match/PlayerBase.h"
+#include "match/PlayerCameraManager.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
@@ -188,7 +192,11 @@ void UIIngameRacing::OnStart() {
     if (ui::Text* t = txtTimeLapLast.get()) t->gameObject()->SetActive(false);
 }
 
-void UIIngameRacing::OnUpdate() {
+void UIIngameRacing::OnLateUpdate() {
+    // The race manager's report of this frame may come before or after the competitors moved on; after the frame's
+    // updates the manager's own figures are this frame's.
+    const GameManagerRacing* race = GameManagerRacing::I();
+    if (race && GameManagerBase::state != GameManagerBase::State::WaitingForCountdown) status = race->RaceStatus();
     if (!status.hasPlayer) return;
     const float now = Time::unscaledTime();
     if (now > nu) {
@@ -211,15 +219,25 @@ UIIngameDemolition* UIIngameDemolition::I() {
 // ---- markers ------------------------------------------------------------------------------------------------------
 
 std::function<std::string(Transform*)>& UIIngamePlayerIconsBase::DriverName() {
-    static std::function<std::string(Transform*)> f;
+    static std::function<std::string(Transform*)> f = [](Transform* car) {
+        const auto* driver = car ? car->gameObject()->GetComponent<PlayerBase>() : nullptr;
+        if (driver && !driver->playerName.empty()) return driver->playerName;
+        return car ? car->gameObject()->name() : std::string();
+    };
     return f;
 }
 std::function<float(Transform*)>& UIIngamePlayerIconsBase::CarHealth() {
-    static std::function<float(Transform*)> f;
+    static std::function<float(Transform*)> f = [](Transform* car) {
+        const auto* h = car ? car->gameObject()->GetComponent<::CarHealth>() : nullptr;
+        return h ? h->curHealth : ::CarHealth::maxHealth;
+    };
     return f;
 }
 std::function<Transform*()>& UIIngamePlayerIconsBase::PlayerCar() {
-    static std::function<Transform*()> f;
+    static std::function<Transform*()> f = [] {
+        GameManagerBase* gm = GameManagerBase::Instance();
+        return gm ? gm->playerCarTransform() : nullptr;
+    };
     return f;
 }
 
@@ -277,7 +295,8 @@ void UIIngamePlayerIconsBase::OnLateUpdate() {
 
 bool UIIngamePlayerIconsBase::Place(UIIngamePlayerIconsElement& e) {
     Transform* car = e.car.get();
-    engine::Camera* cam = engine::Camera::main();
+    PlayerCameraManager* cams = PlayerCameraManager::I();
+    engine::Camera* cam = cams && cams->ActiveCam() ? cams->ActiveCam() : engine::Camera::main();
     ui::RectTransform* rt = e.rT.get();
     if (!car || !cam || !rt) return false;
     const Vector3 v = cam->WorldToViewportPoint(car->position() + e.offset);

@@ -40,8 +40,9 @@ public:
     void RemoveCar(engine::Transform* t);
     virtual void UpdateIndicator(int& /*index*/) {}
 
-    // What the markers read about a car, installed by the match (driver name, health 0..30) and the camera the
-    // markers project through and the player's car (default: the main camera, no player).
+    // What the markers read about a car: its driver's name (PlayerBase::playerName, else the car's name), its
+    // health (CarHealth, 0..30; full without one) and the player's car (the match manager's). Tests may replace
+    // them.
     static std::function<std::string(engine::Transform*)>& DriverName();
     static std::function<float(engine::Transform*)>& CarHealth();
     static std::function<engine::Transform*()>& PlayerCar();

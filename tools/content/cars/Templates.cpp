@@ -477,7 +477,9 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
                        {"suspensionDistance", travel},
                        {"suspensionSpring", ordered{{"spring", R(mass * 50.0, 1)}, {"damper", R(mass * 3.0, 1)}, {"targetPosition", 0.5}}},
                        {"forceAppPointDistance", 0.35}});
-        o.Comp(ordered{{"type", "Kyvo_WheelCollider"}, {"id", idWheelCollider[w]}, {"wheelModel", Ref(idWheelModel[w])}});
+        // The wheel's damage icon on the HUD's damage panel.
+        o.Comp(ordered{{"type", "Kyvo_WheelCollider"}, {"id", idWheelCollider[w]}, {"wheelModel", Ref(idWheelModel[w])},
+                       {"part", std::string("Wheel_") + corner[w]}});
         physicsWheels.Child(o);
     }
     // Camera mounts: the point the chase camera looks at (it keeps its own distance behind and above it: over
