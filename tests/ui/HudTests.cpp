@@ -2,7 +2,10 @@
 // drivers on a generated circuit, and the radar's placement of the cars around the player.
 #include "core/boot/CoreFixture.h"
 
+#include <algorithm>
 #include <cmath>
+#include <deque>
+#include <functional>
 #include <set>
 
 #include "core/GamePrefabs.h"
@@ -66,22 +69,49 @@ protected:
     static void Hold(Transform* car, bool held) {
         if (auto* c = car->gameObject()->GetComponent<Kyvo_CarControllerV3>()) c->canControl = !held;
     }
-    // The HUD's race texts must read what the race manager knows of the player's competitor (the position and
-    // progress refresh every half second, so they may trail by one refresh).
-    void ExpectTextsMatchTheRace(const GameManagerRacing& rm, const UIIngameRacing& hud, const char* when) {
-        const CompetitorRace& p = *rm.playerRaceCar;
-        EXPECT_EQ(hud.txtLap->text, std::to_string(p.lap) + "/" + std::to_string(rm.lapCount)) << when;
-        EXPECT_EQ(hud.txtTimeTotal->text, Utility::FormatTime(p.totalRaceTime)) << when;
-        EXPECT_EQ(hud.txtTimeLap->text, Utility::FormatTime(p.lapTime)) << when;
-        const std::string cars = "/" + std::to_string(rm.raceCars.size());
-        const std::string& pos = hud.txtPosition->text;
-        ASSERT_GT(pos.size(), cars.size()) << when << ": " << pos;
-        EXPECT_EQ(pos.substr(pos.size() - cars.size()), cars) << when;
-        EXPECT_EQ(pos, std::to_string(p.position) + cars) << when;
-        const std::string& prog = hud.txtProgress->text;
-        EXPECT_EQ(prog.back(), '%') << when;
-        EXPECT_NEAR(std::stof(prog.substr(0, prog.size() - 1)), p.raceProgress, 1.5f) << when;
+    // Steps frames until the condition holds (or the time runs out), checking after every frame that the HUD's
+    // race texts read what the race manager knows of the player's competitor: lap and clocks exactly, position
+    // and progress as they were at some moment of the last half second (they refresh every 0.5 s).
+    bool DriveUntil(const GameManagerRacing& rm, const UIIngameRacing& hud, const std::function<bool()>& done,
+                    double seconds) {
+        for (double t = 0.0; t < seconds; t += kFrame) {
+            if (done()) return true;
+            Step();
+            const CompetitorRace& p = *rm.playerRaceCar;
+            const float now = engine::Time::unscaledTime();
+            recent_.push_back({now, p.position, p.raceProgress});
+            shownPositions_.insert(hud.txtPosition->text);
+            while (!recent_.empty() && recent_.front().time < now - 0.55f) recent_.pop_front();
+            std::string why;
+            if (hud.txtLap->text != std::to_string(std::min(p.lap, rm.lapCount)) + "/" + std::to_string(rm.lapCount))
+                why = "lap " + hud.txtLap->text;
+            else if (hud.txtTimeTotal->text != Utility::FormatTime(p.totalRaceTime))
+                why = "total time " + hud.txtTimeTotal->text + " for " + Utility::FormatTime(p.totalRaceTime);
+            else if (hud.txtTimeLap->text != Utility::FormatTime(p.lapTime))
+                why = "lap time " + hud.txtTimeLap->text;
+            else {
+                bool posSeen = false, progSeen = false;
+                const std::string& prog = hud.txtProgress->text;
+                const int shownProgress = prog.size() > 1 && prog.back() == '%' ? std::stoi(prog) : -1;
+                for (const Sample& r : recent_) {
+                    posSeen |= hud.txtPosition->text == std::to_string(r.position) + "/" + std::to_string(rm.raceCars.size());
+                    progSeen |= shownProgress == static_cast<int>(std::round(std::clamp(r.progress, 0.0f, 100.0f)));
+                }
+                if (!posSeen) why = "position " + hud.txtPosition->text + " for " + std::to_string(p.position);
+                else if (!progSeen) why = "progress " + prog + " for " + std::to_string(p.raceProgress);
+            }
+            if (!why.empty() && mismatches_++ == 0) ADD_FAILURE() << "the race HUD shows " << why;
+        }
+        return done();
     }
+    struct Sample {
+        float time;
+        int position;
+        float progress;
+    };
+    std::deque<Sample> recent_;
+    std::set<std::string> shownPositions_;
+    int mismatches_ = 0;
 };
 
 TEST_F(HudInRace, TheRaceTextsAndMarkersFollowTheCarsAsTheyPass) {
@@ -104,8 +134,8 @@ TEST_F(HudInRace, TheRaceTextsAndMarkersFollowTheCarsAsTheyPass) {
 
     // Held at the start, the player is passed by every opponent.
     Hold(player, true);
-    StepFrames(30);
-    ExpectTextsMatchTheRace(*rm, *hud, "at the start");
+    int frames = 0;
+    DriveUntil(*rm, *hud, [&] { return ++frames > 30; }, 10.0);
     EXPECT_EQ(hud->txtLap->text, "1/2");
     EXPECT_NE(hud->txtTimeTotal->text, "00:00:00") << "the race clock runs";
 
@@ -128,25 +158,27 @@ TEST_F(HudInRace, TheRaceTextsAndMarkersFollowTheCarsAsTheyPass) {
     }
     EXPECT_GT(measured, 0) << "some opponent near the grid shows a distance of a few metres";
 
-    std::set<std::string> positions{hud->txtPosition->text};
-    ASSERT_TRUE(StepUntil([&] { return rm->playerRaceCar->position == cars; }, 30.0)) << "everyone passes the held car";
-    StepFrames(6 * 60);  // the field drives away
-    ExpectTextsMatchTheRace(*rm, *hud, "passed by all");
-    EXPECT_EQ(hud->txtPosition->text, std::to_string(cars) + "/" + std::to_string(cars));
-    positions.insert(hud->txtPosition->text);
+    ASSERT_TRUE(DriveUntil(*rm, *hud, [&] { return rm->playerRaceCar->position == cars; }, 30.0))
+        << "everyone passes the held car";
+    frames = 0;
+    DriveUntil(*rm, *hud, [&] { return ++frames > 6 * 60; }, 10.0);  // the field drives away
 
     // Released while the opponents are held, the player drives past them and climbs the order.
     Hold(player, false);
     for (auto& c : rm->raceCars)
         if (c.get() != rm->playerRaceCar.get()) Hold(c->transform(), true);
-    const float progressBefore = rm->playerRaceCar->raceProgress;
-    ASSERT_TRUE(StepUntil([&] { return rm->playerRaceCar->position < cars; }, 150.0)) << "the player overtakes";
-    StepFrames(40);
-    ExpectTextsMatchTheRace(*rm, *hud, "after overtaking");
-    positions.insert(hud->txtPosition->text);
-    EXPECT_GE(positions.size(), 2u) << "the position text changed as cars passed";
-    EXPECT_GT(rm->playerRaceCar->raceProgress, progressBefore);
-    EXPECT_NE(hud->txtProgress->text, "0%");
+    ASSERT_TRUE(DriveUntil(*rm, *hud, [&] { return rm->playerRaceCar->position < cars - 1; }, 150.0))
+        << "the player overtakes";
+    frames = 0;
+    DriveUntil(*rm, *hud, [&] { return ++frames > 40; }, 10.0);
+    EXPECT_GE(shownPositions_.size(), 3u) << "the position text changed as cars passed";
+    EXPECT_TRUE(shownPositions_.count(std::to_string(cars) + "/" + std::to_string(cars))) << "it showed last place";
+    // On round the circuit the progress text climbs with the car.
+    ASSERT_TRUE(DriveUntil(*rm, *hud, [&] { return rm->playerRaceCar->raceProgress >= 3.0f; }, 90.0));
+    frames = 0;
+    DriveUntil(*rm, *hud, [&] { return ++frames > 40; }, 10.0);
+    EXPECT_GE(std::stoi(hud->txtProgress->text), 2);
+    EXPECT_EQ(mismatches_, 0) << "frames in which the race HUD disagreed with the race";
 }
 
 // The radar: every frame each car's icon sits, relative to the centre icon, at (how far ahead, how far to the
