@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "core/GameSettings.h"
+#include "core/Tracks.h"
 #include "core/Utility.h"
 #include "core/UtilityData.h"
 #include "damage/CarHealth.h"
@@ -12,12 +13,14 @@
 #include "match/GameManagerRacing.h"
 #include "match/PlayerBase.h"
 #include "match/PlayerCameraManager.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
+#include "platform/render/Texture.h"
 #include "platform/ui/Canvas.h"
 #include "ui/UIHudWorld.h"
 #include "ui/UIIngame.h"
@@ -427,6 +430,40 @@ void UIMinimap::OnUpdate() {
     }
 }
 
+// ---- track map ----------------------------------------------------------------------------------------------------
+
+void UIMinimapTrack::OnStart() {
+    ui::Image* img = map.get();
+    if (!img) return;
+    if (!t) t = Ref<ui::RectTransform>(img->GetComponent<ui::RectTransform>());
+    const bool race = UtilityData::sceneMode == UtilityData::SceneMode::Racing;
+    const Tracks::TrackContainer* track =
+        Tracks::I()->GetTrack(race ? Tracks::ModeRace : Tracks::ModeDemolition, race ? UtilityData::raceTrack : UtilityData::demoTrack);
+    std::shared_ptr<engine::Texture2D> picture;
+    if (track && !track->minimap.empty()) picture = engine::Resources::Load<engine::Texture2D>(track->minimap);
+    if (!picture || picture->width() <= 0 || picture->height() <= 0 || !t) {
+        img->SetEnabled(false);
+        return;
+    }
+    img->sprite = track->minimap;
+    mapOffset = track->minimapOffset;
+    const float w = static_cast<float>(picture->width()), h = static_cast<float>(picture->height());
+    t->sizeDelta = w >= h ? Vector2(200.0f, 200.0f * h / w) : Vector2(200.0f * w / h, 200.0f);
+    const float scale = static_cast<float>(track->minimapScale) / 100.0f;
+    t->transform()->SetLocalScale(Vector3(scale, scale, 1.0f));
+    shown_ = true;
+}
+
+void UIMinimapTrack::OnUpdate() {
+    if (!shown_) return;
+    GameManagerBase* gm = GameManagerBase::Instance();
+    Transform* car = gm ? gm->playerCarTransform() : nullptr;
+    if (!car || !t) return;
+    const Vector3 p = car->position();
+    carPos = Vector2(p.x, p.z);
+    t->anchoredPosition = Vector2(mapOffset.x - carPos.y, carPos.x - mapOffset.y);
+}
+
 // ---- frame-rate overlay -------------------------------------------------------------------------------------------
 
 engine::Color HUDFPS::ColorFor(float fps) {
@@ -534,6 +571,7 @@ WRK_TYPE_BASE(UIIngamePlayerIconsRacing, UIIngamePlayerIconsBase) {}
 WRK_TYPE(UIMinimap) {
     t.Field("player", &UIMinimap::player).Field("carIconPrefab", &UIMinimap::carIconPrefab).Field("map", &UIMinimap::map);
 }
+WRK_TYPE(UIMinimapTrack) { t.Field("map", &UIMinimapTrack::map).Field("t", &UIMinimapTrack::t); }
 WRK_TYPE(HUDFPS) {
     t.Field("updateColor", &HUDFPS::updateColor)
         .Field("allowDrag", &HUDFPS::allowDrag)

@@ -93,6 +93,23 @@ public:
     void OnDestroyed() override;
 };
 
+// The scrolling track map under the radar: the current track's map picture, moved so that the player's car sits
+// at the map's anchor (the picture's window and scale come with the track's catalogue entry).
+class UIMinimapTrack : public engine::Behaviour {
+public:
+    engine::Ref<engine::ui::Image> map;
+    engine::Ref<engine::ui::RectTransform> t;
+    engine::Vector2 mapOffset{-210.0f, -210.0f};
+    engine::Vector2 carPos, diff;
+    float factor = 1.0f;  // not read
+
+    void OnStart() override;
+    void OnUpdate() override;
+
+private:
+    bool shown_ = false;
+};
+
 class HUDFPS : public engine::Behaviour {
 public:
     engine::Rect startRect{10, 10, 75, 50};

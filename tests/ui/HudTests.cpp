@@ -16,7 +16,9 @@
 #include "match/GameManagerBase.h"
 #include "match/GameManagerRacing.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Scene.h"
+#include "platform/render/Texture.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/math/Quaternion.h"
@@ -430,6 +432,62 @@ TEST_F(HudInRace, TheMenuShowsTheSelectedCarInTheGarage) {
     StepFrames(2);
     EXPECT_EQ(garage->car->GetComponent<CarInfo>()->data->saveID, other);
     EXPECT_EQ(engine::Object::FindObjectsOfType<CarInfo>().size(), 1u) << "the old car went away";
+}
+
+// The track map under the radar scrolls with the player's car so that the car's world point sits at the map's
+// anchor, and the generated picture shows the road under a car that drives on it. A track whose picture cannot be
+// loaded shows no map.
+TEST_F(HudInRace, TheTrackMapScrollsWithTheCarAndShowsTheRoadUnderIt) {
+    UtilityData::sceneMode = UtilityData::SceneMode::Racing;
+    UtilityData::raceTrack = 1;
+    UtilityData::difficultyRace = 0;
+    UtilityData::laps = 1;
+    GameManagerBase::aiDrivesPlayer = true;
+    const Tracks::TrackContainer* track = Tracks::I()->GetTrack(Tracks::ModeRace, 1);
+    ASSERT_NE(track, nullptr);
+    Utility::LoadLevel(track->sceneName, UtilityData::MatchType::Default, false);
+    ASSERT_TRUE(StepUntil(Playing, 30.0));
+    auto* tm = engine::Object::FindFirstObjectOfType<UIMinimapTrack>();
+    ASSERT_NE(tm, nullptr);
+    ASSERT_TRUE(tm->map->enabled()) << "the circuit has its map";
+    EXPECT_EQ(tm->map->sprite, track->minimap);
+    EXPECT_EQ(tm->t->sizeDelta, engine::Vector2(200, 200)) << "a square picture: 200 units a side";
+    const float s = static_cast<float>(track->minimapScale) / 100.0f;
+    EXPECT_FLOAT_EQ(tm->t->transform()->localScale().x, s);
+    auto picture = engine::Resources::Load<engine::Texture2D>(track->minimap);
+    ASSERT_TRUE(picture);
+    Transform* car = GameManagerBase::Instance()->playerCarTransform();
+    int onRoad = 0, samples = 0;
+    for (int k = 0; k < 6; ++k) {
+        StepFrames(90);
+        const Vector3 p = car->position();
+        const engine::Vector2 at = tm->t->anchoredPosition;
+        EXPECT_NEAR(at.x, track->minimapOffset.x - p.z, 1e-3f);
+        EXPECT_NEAR(at.y, p.x - track->minimapOffset.y, 1e-3f);
+        // The picture point at the radar's centre (the anchor) in canvas units from the picture's centre, and
+        // its pixel (y from the bottom).
+        const float u = -at.x / s, v = -at.y / s;
+        const int px = static_cast<int>((u + 100.0f) / 200.0f * static_cast<float>(picture->width()));
+        const int py = static_cast<int>((v + 100.0f) / 200.0f * static_cast<float>(picture->height()));
+        ASSERT_TRUE(px >= 0 && py >= 0 && px < picture->width() && py < picture->height()) << "the car is on the map";
+        const engine::Color c = picture->GetPixel(px, py);
+        ++samples;
+        if (c.a > 0.5f && c.r > 0.7f) ++onRoad;
+    }
+    EXPECT_GE(onRoad, samples - 1) << "under the car the map shows the road";
+
+    // A picture that cannot be loaded: no map.
+    const std::string picturePath = Tracks::I()->tracksRace[1].minimap;
+    Tracks::I()->tracksRace[1].minimap = "Assets/Sprites/Minimaps/Missing";
+    const GameManagerBase* before = GameManagerBase::Instance();
+    Utility::LoadLevel(track->sceneName, UtilityData::MatchType::Default, false);
+    const bool reloaded = StepUntil([&] { return Playing() && GameManagerBase::Instance() != before; }, 30.0);
+    Tracks::I()->tracksRace[1].minimap = picturePath;
+    ASSERT_TRUE(reloaded);
+    StepFrames(2);
+    tm = engine::Object::FindFirstObjectOfType<UIMinimapTrack>();
+    ASSERT_NE(tm, nullptr);
+    EXPECT_FALSE(tm->map->enabled());
 }
 
 }  // namespace

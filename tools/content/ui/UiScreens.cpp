@@ -608,7 +608,17 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
     // Radar.
     if (mode != Mode::FreeDrive) {
         Node& radar = root.Child("Radar").Rect(V(1, 1), V(1, 1), V(-30 - 100, -96 - 100), V(200, 200));
-        radar.Add(Img(style::C(0.06, 0.07, 0.09, 1), "UI/Sprites/RadarDisc"));
+        radar.Add(Img(style::C(0.06, 0.07, 0.09, 0.78), "UI/Sprites/Panel", true));
+        radar.Add(Comp("ui.RectMask"));
+        // The track map scrolls under the radar's rings, clipped to the radar.
+        Node& trackMap = radar.Child("Track map").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(200, 200));
+        const int mapImg = trackMap.Add(Img(style::C(0.85, 0.9, 1.0, 0.8)));
+        ordered tm = Comp("UIMinimapTrack");
+        tm["map"] = Ref(mapImg);
+        tm["t"] = Ref(trackMap.id());
+        radar.Add(tm);
+        Node& rings = radar.Child("Rings").Fill();
+        rings.Add(Img(style::C(1, 1, 1, 0.22), "UI/Sprites/RadarDisc"));
         Node& centre = radar.Child("Player").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(22, 22));
         centre.Add(Img(style::Accent(), "UI/Sprites/Arrow"));
         Node& carIcon = centre.Child("Car").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(14, 14));

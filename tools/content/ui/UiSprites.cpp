@@ -320,6 +320,7 @@ void Icons(Output& out) {
 
 int WriteScreens(const fs::path& out, const json& tracksRecipe);
 int WriteGarage(const fs::path& out);
+int WriteMinimaps(const fs::path& out, const json& tracksRecipe);
 
 int main(int argc, char** argv) {
     std::string outDir, recipes;
@@ -341,6 +342,7 @@ int main(int argc, char** argv) {
         Icons(out);
         int screens = WriteScreens(fs::path(outDir), ReadJson(fs::path(recipes) / "tracks.json"));
         screens += WriteGarage(fs::path(outDir));
+        screens += WriteMinimaps(fs::path(outDir), ReadJson(fs::path(recipes) / "tracks.json"));
         std::cout << "wrk_content_ui: " << out.count << " sprites, " << screens << " screens, " << WrittenCount()
                   << " files written\n";
     } catch (const std::exception& e) {
