@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -33,8 +34,9 @@ struct Layer {
 
 struct Canvas {
     std::vector<float> grey = std::vector<float>(kSize * kSize, 0.0f), alpha = std::vector<float>(kSize * kSize, 0.0f);
-    // Covers a triangle given in pixels (x right, y down), 4 samples a pixel.
-    void Triangle(const float* a, const float* b, const float* c, float shade, float a0) {
+    std::vector<float> cover = std::vector<float>(kSize * kSize, 0.0f);  // the layer being painted
+    // Covers a triangle given in pixels (x right, y down), 4 samples a pixel, in the current layer.
+    void Triangle(const float* a, const float* b, const float* c) {
         const int x0 = std::max(0, static_cast<int>(std::floor(std::min({a[0], b[0], c[0]}))));
         const int x1 = std::min(kSize - 1, static_cast<int>(std::ceil(std::max({a[0], b[0], c[0]}))));
         const int y0 = std::max(0, static_cast<int>(std::floor(std::min({a[1], b[1], c[1]}))));
@@ -50,13 +52,21 @@ struct Canvas {
                     const float w1 = ((c[0] - px) * (a[1] - py) - (c[1] - py) * (a[0] - px)) / area;
                     if (w0 >= 0 && w1 >= 0 && w0 + w1 <= 1) ++in;
                 }
-                if (!in) continue;
-                const float cover = a0 * static_cast<float>(in) / 4.0f;
-                const std::size_t k = static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x);
-                // Over-composite: the later layer lies on top.
-                grey[k] = (shade * cover + grey[k] * alpha[k] * (1 - cover)) / std::max(1e-6f, cover + alpha[k] * (1 - cover));
-                alpha[k] = cover + alpha[k] * (1 - cover);
+                float& k = cover[static_cast<std::size_t>(y) * kSize + static_cast<std::size_t>(x)];
+                k = std::min(1.0f, k + static_cast<float>(in) / 4.0f);
             }
+    }
+    // Lays the painted layer over what is there (neighbouring triangles of one layer leave no seams).
+    void Composite(float shade, float layerAlpha) {
+        for (std::size_t k = 0; k < cover.size(); ++k) {
+            const float c = cover[k] * layerAlpha;
+            if (c > 0.0f) {
+                const float out = c + alpha[k] * (1 - c);
+                grey[k] = (shade * c + grey[k] * alpha[k] * (1 - c)) / out;
+                alpha[k] = out;
+            }
+            cover[k] = 0.0f;
+        }
     }
 };
 
@@ -93,8 +103,9 @@ bool Paint(Canvas& cv, const fs::path& file, const Layer& layer, double offX, do
         pixel(ib, b, nb);
         pixel(ic, c, nc);
         if (layer.topOnly && (na + nb + nc) < 0.9f) continue;
-        cv.Triangle(a, b, c, layer.shade, layer.alpha);
+        cv.Triangle(a, b, c);
     }
+    cv.Composite(layer.shade, layer.alpha);
     return true;
 }
 
@@ -105,11 +116,13 @@ void WritePng(const fs::path& file, const Canvas& cv) {
         rgba[k * 4] = rgba[k * 4 + 1] = rgba[k * 4 + 2] = g;
         rgba[k * 4 + 3] = static_cast<unsigned char>(std::lround(std::clamp(cv.alpha[k], 0.0f, 1.0f) * 255));
     }
-    int len = 0;
-    unsigned char* png = stbi_write_png_to_mem(rgba.data(), kSize * 4, kSize, kSize, 4, &len);
-    if (!png) throw std::runtime_error("cannot encode " + file.string());
-    content::WriteBytesIfChanged(file, std::string_view(reinterpret_cast<const char*>(png), static_cast<std::size_t>(len)));
-    STBIW_FREE(png);
+    std::string png;
+    auto append = [](void* context, void* data, int size) {
+        static_cast<std::string*>(context)->append(static_cast<const char*>(data), static_cast<std::size_t>(size));
+    };
+    if (!stbi_write_png_to_func(append, &png, kSize, kSize, 4, rgba.data(), kSize * 4))
+        throw std::runtime_error("cannot encode " + file.string());
+    content::WriteBytesIfChanged(file, png);
 }
 
 }  // namespace
