@@ -82,10 +82,15 @@ struct Race8 {
         dashboard = player ? player->uiControls.get() : nullptr;
         markers = UIIngamePlayerIconsBase::I();
         radar = UIMinimap::I();
-        ok = texts && dashboard && markers && radar && markers->indicators.size() == 7 && radar->cars.size() == 7;
+        // Seven opponents' markers (the computer driving the player's car adds one over it) and radar icons.
+        ok = texts && dashboard && markers && radar && markers->indicators.size() >= 7 && radar->cars.size() == 7;
         if (!ok) std::cerr << "hud_bench: the race HUD is incomplete\n";
     }
-    ~Race8() { Runtime::Shutdown(); }
+    // One race for both cases: the engine is started once a process.
+    static Race8& Shared() {
+        static Race8* r = new Race8();
+        return *r;
+    }
 
     // One frame of the HUD's own work (what the loop runs for it after the race has moved on).
     void HudFrame(ui::DrawList& list, bool ranking) {
@@ -110,7 +115,7 @@ struct Race8 {
 };
 
 void Run(benchmark::State& state, bool ranking) {
-    Race8 r;
+    Race8& r = Race8::Shared();
     if (!r.ok) {
         state.SkipWithError("the 8-car race HUD could not be set up");
         return;
