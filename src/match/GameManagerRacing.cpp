@@ -151,7 +151,10 @@ void GameManagerRacing::ResetCarOnTrack(float verticalOffset) {
 
 void GameManagerRacing::OnUpdate() {
     GameManagerBase::OnUpdate();
-    if (state != State::WaitingForCountdown && state != State::Replay) CalculateRacePositions();
+    if (state != State::WaitingForCountdown && state != State::Replay) {
+        CalculateRacePositions();
+        MatchHud::Get().SetRaceStatus(RaceStatus());
+    }
     if (state == State::GameOver && uiGO) {
         MatchHud& hud = MatchHud::Get();
         for (std::size_t k = 0; k < raceCars.size(); ++k) {
@@ -180,6 +183,23 @@ void GameManagerRacing::CalculateRacePositions() {
             places[k] = Rank(driver ? driver->playerName : c->gameObject()->name(), CarModelOf(c->car.get()), c->car.get());
         }
     }
+}
+
+MatchHud::RaceStatus GameManagerRacing::RaceStatus() const {
+    const CompetitorRace* p = playerRaceCar.get();
+    MatchHud::RaceStatus st;
+    st.hasPlayer = p != nullptr;
+    if (p) {
+        st.position = p->position;
+        st.activeCars = static_cast<int>(raceCars.size());
+        // After the finish the lap counter has moved past the last lap; the HUD keeps showing the last one.
+        st.lap = std::min(p->lap, lapCount);
+        st.laps = lapCount;
+        st.totalTime = p->totalRaceTime;
+        st.lapTime = p->lapTime;
+        st.progress = p->raceProgress;
+    }
+    return st;
 }
 
 void GameManagerRacing::LapCompleted(CompetitorRace& r) {

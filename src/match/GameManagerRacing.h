@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "match/GameManagerBase.h"
+#include "match/MatchHud.h"
 
 class CompetitorRace;
 
@@ -37,4 +38,7 @@ public:
     virtual void FinishedRace(CompetitorRace& r);
 
     void CalculateRacePositions();
+    // What the race HUD shows of the player's competitor; reported to MatchHud::SetRaceStatus every frame of the
+    // race once the countdown has begun.
+    MatchHud::RaceStatus RaceStatus() const;
 };

@@ -5,15 +5,22 @@
 #include <fmt/format.h>
 
 #include "core/GameSettings.h"
+#include "core/Tracks.h"
 #include "core/Utility.h"
 #include "core/UtilityData.h"
+#include "damage/CarHealth.h"
 #include "match/GameManagerBase.h"
+#include "match/GameManagerRacing.h"
+#include "match/PlayerBase.h"
+#include "match/PlayerCameraManager.h"
+#include "platform/engine/Resources.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Screen.h"
+#include "platform/render/Texture.h"
 #include "platform/ui/Canvas.h"
 #include "ui/UIHudWorld.h"
 #include "ui/UIIngame.h"
@@ -188,7 +195,11 @@ void UIIngameRacing::OnStart() {
     if (ui::Text* t = txtTimeLapLast.get()) t->gameObject()->SetActive(false);
 }
 
-void UIIngameRacing::OnUpdate() {
+void UIIngameRacing::OnLateUpdate() {
+    // The race manager's report of this frame may come before or after the competitors moved on; after the frame's
+    // updates the manager's own figures are this frame's.
+    const GameManagerRacing* race = GameManagerRacing::I();
+    if (race && GameManagerBase::state != GameManagerBase::State::WaitingForCountdown) status = race->RaceStatus();
     if (!status.hasPlayer) return;
     const float now = Time::unscaledTime();
     if (now > nu) {
@@ -211,15 +222,25 @@ UIIngameDemolition* UIIngameDemolition::I() {
 // ---- markers ------------------------------------------------------------------------------------------------------
 
 std::function<std::string(Transform*)>& UIIngamePlayerIconsBase::DriverName() {
-    static std::function<std::string(Transform*)> f;
+    static std::function<std::string(Transform*)> f = [](Transform* car) {
+        const auto* driver = car ? car->gameObject()->GetComponent<PlayerBase>() : nullptr;
+        if (driver && !driver->playerName.empty()) return driver->playerName;
+        return car ? car->gameObject()->name() : std::string();
+    };
     return f;
 }
 std::function<float(Transform*)>& UIIngamePlayerIconsBase::CarHealth() {
-    static std::function<float(Transform*)> f;
+    static std::function<float(Transform*)> f = [](Transform* car) {
+        const auto* h = car ? car->gameObject()->GetComponent<::CarHealth>() : nullptr;
+        return h ? h->curHealth : ::CarHealth::maxHealth;
+    };
     return f;
 }
 std::function<Transform*()>& UIIngamePlayerIconsBase::PlayerCar() {
-    static std::function<Transform*()> f;
+    static std::function<Transform*()> f = [] {
+        GameManagerBase* gm = GameManagerBase::Instance();
+        return gm ? gm->playerCarTransform() : nullptr;
+    };
     return f;
 }
 
@@ -277,7 +298,8 @@ void UIIngamePlayerIconsBase::OnLateUpdate() {
 
 bool UIIngamePlayerIconsBase::Place(UIIngamePlayerIconsElement& e) {
     Transform* car = e.car.get();
-    engine::Camera* cam = engine::Camera::main();
+    PlayerCameraManager* cams = PlayerCameraManager::I();
+    engine::Camera* cam = cams && cams->ActiveCam() ? cams->ActiveCam() : engine::Camera::main();
     ui::RectTransform* rt = e.rT.get();
     if (!car || !cam || !rt) return false;
     const Vector3 v = cam->WorldToViewportPoint(car->position() + e.offset);
@@ -408,6 +430,40 @@ void UIMinimap::OnUpdate() {
     }
 }
 
+// ---- track map ----------------------------------------------------------------------------------------------------
+
+void UIMinimapTrack::OnStart() {
+    ui::Image* img = map.get();
+    if (!img) return;
+    if (!t) t = Ref<ui::RectTransform>(img->GetComponent<ui::RectTransform>());
+    const bool race = UtilityData::sceneMode == UtilityData::SceneMode::Racing;
+    const Tracks::TrackContainer* track =
+        Tracks::I()->GetTrack(race ? Tracks::ModeRace : Tracks::ModeDemolition, race ? UtilityData::raceTrack : UtilityData::demoTrack);
+    std::shared_ptr<engine::Texture2D> picture;
+    if (track && !track->minimap.empty()) picture = engine::Resources::Load<engine::Texture2D>(track->minimap);
+    if (!picture || picture->width() <= 0 || picture->height() <= 0 || !t) {
+        img->SetEnabled(false);
+        return;
+    }
+    img->sprite = track->minimap;
+    mapOffset = track->minimapOffset;
+    const float w = static_cast<float>(picture->width()), h = static_cast<float>(picture->height());
+    t->sizeDelta = w >= h ? Vector2(200.0f, 200.0f * h / w) : Vector2(200.0f * w / h, 200.0f);
+    const float scale = static_cast<float>(track->minimapScale) / 100.0f;
+    t->transform()->SetLocalScale(Vector3(scale, scale, 1.0f));
+    shown_ = true;
+}
+
+void UIMinimapTrack::OnUpdate() {
+    if (!shown_) return;
+    GameManagerBase* gm = GameManagerBase::Instance();
+    Transform* car = gm ? gm->playerCarTransform() : nullptr;
+    if (!car || !t) return;
+    const Vector3 p = car->position();
+    carPos = Vector2(p.x, p.z);
+    t->anchoredPosition = Vector2(mapOffset.x - carPos.y, carPos.x - mapOffset.y);
+}
+
 // ---- frame-rate overlay -------------------------------------------------------------------------------------------
 
 engine::Color HUDFPS::ColorFor(float fps) {
@@ -515,6 +571,7 @@ WRK_TYPE_BASE(UIIngamePlayerIconsRacing, UIIngamePlayerIconsBase) {}
 WRK_TYPE(UIMinimap) {
     t.Field("player", &UIMinimap::player).Field("carIconPrefab", &UIMinimap::carIconPrefab).Field("map", &UIMinimap::map);
 }
+WRK_TYPE(UIMinimapTrack) { t.Field("map", &UIMinimapTrack::map).Field("t", &UIMinimapTrack::t); }
 WRK_TYPE(HUDFPS) {
     t.Field("updateColor", &HUDFPS::updateColor)
         .Field("allowDrag", &HUDFPS::allowDrag)

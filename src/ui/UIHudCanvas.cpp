@@ -1,6 +1,7 @@
 #include "ui/UIHudCanvas.h"
 
 #include "core/GamePrefabs.h"
+#include "match/UIButtonResetCar.h"
 #include "platform/engine/TypeRegistry.h"
 #include "ui/UIGameOver.h"
 #include "ui/UIHudWorld.h"
@@ -8,13 +9,27 @@
 #include "ui/UIMenus.h"
 #include "ui/UIMessageFeed.h"
 #include "ui/UIPause.h"
+#include "ui/UIPlayer.h"
 #include "ui/UIRanking.h"
 
 using engine::GameObject;
 namespace ui = engine::ui;
 
-void UIHudCanvas::OnCreate() { MatchHud::Install(this); }
-void UIHudCanvas::OnDestroyed() { MatchHud::Uninstall(this); }
+namespace {
+engine::Ref<UIHudCanvas> s_canvas;  // the canvas the car's HUD calls reach
+}
+
+void UIHudCanvas::OnCreate() {
+    MatchHud::Install(this);
+    DamageHud::Install(this);
+    s_canvas = engine::Ref<UIHudCanvas>(this);
+    VehicleHooks::SetHud([]() -> VehicleHudHooks* { return s_canvas.get(); });
+}
+void UIHudCanvas::OnDestroyed() {
+    MatchHud::Uninstall(this);
+    DamageHud::Uninstall(this);
+    if (s_canvas.get() == this) s_canvas = engine::Ref<UIHudCanvas>();
+}
 
 void UIHudCanvas::ShowCountdownText(bool shown) {
     if (UIIngameBase* b = ingame.get())
@@ -50,8 +65,11 @@ void UIHudCanvas::SetLastLapText(const std::string& text) {
 void UIHudCanvas::SetRaceStatus(const RaceStatus& status) {
     if (auto* r = dynamic_cast<UIIngameRacing*>(ingame.get())) r->status = status;
 }
+void UIHudCanvas::SetupPlayer(Kyvo_CarControllerV3* car) {
+    if (UIPlayer* p = UIPlayer::I()) p->Setup(car);
+}
 void UIHudCanvas::DisablePlayer() {
-    // The dashboard comes with the player's car; the HUD root of this canvas hides the driving elements.
+    if (UIPlayer* p = UIPlayer::I()) p->Disable();
 }
 void UIHudCanvas::CreatePause() {
     if (pause_.get()) return;
@@ -116,6 +134,25 @@ bool UIHudCanvas::ToggleMenu() {
     if (!m) return false;
     m->SetActive(!m->activeSelf());
     return m->activeSelf();
+}
+
+void UIHudCanvas::BodyIconColor(const engine::Color& target, bool flash, const engine::Color& flashColor) {
+    UIPlayer* p = UIPlayer::I();
+    UICarStatus* s = p ? p->uiStatus.get() : nullptr;
+    if (UICarPart* body = s ? s->carBody.get() : nullptr) body->SetColorTarget(target, flash, flashColor);
+}
+void UIHudCanvas::DamagedPart(CarPart& part, bool flash) {
+    UIPlayer* p = UIPlayer::I();
+    if (UICarStatus* s = p ? p->uiStatus.get() : nullptr) s->DamagedPart(part, flash);
+}
+void UIHudCanvas::ToggleResetButton(bool show) {
+    if (UIButtonResetCar* b = UIButtonResetCar::I()) b->ToggleButton(show);
+}
+void UIHudCanvas::SetMinimapIconColor(engine::GameObject& car, const engine::Color& color) {
+    if (UIMinimap* m = UIMinimap::I()) m->SetIconColor(car.transform()->root(), color);
+}
+void UIHudCanvas::RemovePlayerIcon(engine::GameObject& car) {
+    if (auto* m = UIIngamePlayerIconsBase::I()) m->RemoveCar(car.transform());
 }
 
 WRK_TYPE(UIHudCanvas) { t.Field("ingame", &UIHudCanvas::ingame).Field("freedrive", &UIHudCanvas::freedrive); }

@@ -1,18 +1,21 @@
 #pragma once
 // UIHudCanvas: the HUD canvas of a match scene (GamePrefabs.uiCanvasDemolition, uiCanvasRacing,
-// uiCanvasFreedrive). It is what the match managers talk to (MatchHud): it installs itself when created and
-// forwards each call to the HUD element that owns it (mode HUD, pause overlay, result screen, ranking, feed,
-// markers, radar, free-drive menu).
+// uiCanvasFreedrive). It is what the match managers (MatchHud), the damage code (DamageHud) and the car
+// (VehicleHudHooks) talk to: it installs itself when created and forwards each call to the HUD element that owns
+// it (mode HUD, player HUD with dashboard and damage panel, pause overlay, result screen, ranking, feed, markers,
+// radar, free-drive menu, reset button).
+#include "damage/DamageHooks.h"
 #include "match/MatchHud.h"
 #include "platform/engine/Component.h"
 #include "platform/engine/Ref.h"
+#include "vehicle/VehicleHooks.h"
 
 class UIPause;
 class UIGameOver;
 class UIIngameBase;
 class UIIngameFreedrive;
 
-class UIHudCanvas : public engine::Behaviour, public MatchHud {
+class UIHudCanvas : public engine::Behaviour, public MatchHud, public DamageHud, public VehicleHudHooks {
 public:
     engine::Ref<UIIngameBase> ingame;
     engine::Ref<UIIngameFreedrive> freedrive;
@@ -28,6 +31,7 @@ public:
     void SetCarsLeftText(const std::string& text) override;
     void SetLastLapText(const std::string& text) override;
     void SetRaceStatus(const RaceStatus& status) override;
+    void SetupPlayer(Kyvo_CarControllerV3* car) override;
     void DisablePlayer() override;
     void CreatePause() override;
     void ShowPause(bool shown) override;
@@ -46,6 +50,13 @@ public:
     bool UnlockPanelShowing() const override;
     void CloseUnlockPanel() override;
     bool ToggleMenu() override;
+
+    // What the damage code and the car report of the player's car.
+    void BodyIconColor(const engine::Color& target, bool flash, const engine::Color& flashColor) override;
+    void DamagedPart(CarPart& part, bool flash) override;
+    void ToggleResetButton(bool show) override;
+    void SetMinimapIconColor(engine::GameObject& car, const engine::Color& color) override;
+    void RemovePlayerIcon(engine::GameObject& car) override;
 
     UIPause* pause() const { return pause_.get(); }
     UIGameOver* gameOver() const { return gameOver_.get(); }

@@ -40,8 +40,9 @@ public:
     void RemoveCar(engine::Transform* t);
     virtual void UpdateIndicator(int& /*index*/) {}
 
-    // What the markers read about a car, installed by the match (driver name, health 0..30) and the camera the
-    // markers project through and the player's car (default: the main camera, no player).
+    // What the markers read about a car: its driver's name (PlayerBase::playerName, else the car's name), its
+    // health (CarHealth, 0..30; full without one) and the player's car (the match manager's). Tests may replace
+    // them.
     static std::function<std::string(engine::Transform*)>& DriverName();
     static std::function<float(engine::Transform*)>& CarHealth();
     static std::function<engine::Transform*()>& PlayerCar();
@@ -90,6 +91,23 @@ public:
     void OnStart() override;
     void OnUpdate() override;
     void OnDestroyed() override;
+};
+
+// The scrolling track map under the radar: the current track's map picture, moved so that the player's car sits
+// at the map's anchor (the picture's window and scale come with the track's catalogue entry).
+class UIMinimapTrack : public engine::Behaviour {
+public:
+    engine::Ref<engine::ui::Image> map;
+    engine::Ref<engine::ui::RectTransform> t;
+    engine::Vector2 mapOffset{-210.0f, -210.0f};
+    engine::Vector2 carPos, diff;
+    float factor = 1.0f;  // not read
+
+    void OnStart() override;
+    void OnUpdate() override;
+
+private:
+    bool shown_ = false;
 };
 
 class HUDFPS : public engine::Behaviour {

@@ -34,7 +34,8 @@ public:
 
     static UIIngameRacing* I();
     void OnStart() override;
-    void OnUpdate() override;
+    // After the frame's updates, so the texts show this frame's race clock.
+    void OnLateUpdate() override;
 };
 
 class UIIngameDemolition : public UIIngameBase {

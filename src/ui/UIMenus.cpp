@@ -8,6 +8,7 @@
 #include "core/Utility.h"
 #include "core/UtilityData.h"
 #include "match/GameManagerBase.h"
+#include "match/GarageCamera.h"
 #include "platform/engine/Loop.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
@@ -45,6 +46,12 @@ void SubscribeMoney(engine::Behaviour* owner, std::function<void()> f) {
 void UIMain::OnStart() {
     Refresh();
     SubscribeMoney(this, [this] { Refresh(); });
+    // Touches and drags inside this rectangle turn the garage camera.
+    if (GarageCameraControls* g = GarageCameraControls::I())
+        if (ui::RectTransform* r = inputRectCam.get()) {
+            ui::Canvas::ForceUpdateCanvases();
+            g->inputRect = r->WorldRect();
+        }
 }
 
 void UIMain::Refresh() {
@@ -54,7 +61,7 @@ void UIMain::Refresh() {
 }
 
 void UIMain::SetDefaultGarageCam() {
-    // The garage camera comes with the garage; until then its default view is the only one.
+    if (GarageCameraControls* g = GarageCameraControls::I()) g->SetCameraTarget(GarageCameraControls::CameraTarget::Default);
 }
 
 // ---- play-mode panel ----------------------------------------------------------------------------------------------

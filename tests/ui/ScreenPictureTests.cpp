@@ -3,13 +3,17 @@
 #include "core/boot/CoreFixture.h"
 
 #include "core/Serialization.h"
+#include "core/Tracks.h"
+#include "match/GameManagerBase.h"
 #include "match/MatchHud.h"
+#include "platform/engine/Scene.h"
 #include "platform/engine/Resources.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/Screen.h"
 #include "platform/render/gl/EglContext.h"
 #include "platform/ui/Canvas.h"
+#include "vehicle/Kyvo_CarControllerV3.h"
 
 namespace {
 
@@ -117,6 +121,40 @@ TEST_F(ScreenPictures, HudsPauseAndResult) {
         MatchHud::Get().SetRankingRow(i, {names[i], "Car " + std::to_string(i + 1), i < 3 ? "03:1" + std::to_string(i) + ":00" : "Racing", i == 1});
     StepFrames(120);
     EXPECT_GT(Save("result"), 100000);
+}
+
+// The garage behind the menu, and the HUD of a race and of a demolition match as they are played (the computer
+// drives the player's car).
+TEST_F(ScreenPictures, TheGarageAndLiveMatchHuds) {
+    engine::SceneManager::LoadScene("MainMenu");
+    StepFrames(30);
+    EXPECT_GT(Save("garage-menu"), 100000);
+    GameManagerBase::aiDrivesPlayer = true;
+    struct Restore {
+        ~Restore() { GameManagerBase::aiDrivesPlayer = false; }
+    } restore;
+    struct Match {
+        const char* picture;
+        UtilityData::SceneMode mode;
+        int list;
+    };
+    for (const Match& m : {Match{"live-race", UtilityData::SceneMode::Racing, Tracks::ModeRace},
+                           Match{"live-demolition", UtilityData::SceneMode::Demolition, Tracks::ModeDemolition}}) {
+        UtilityData::sceneMode = m.mode;
+        UtilityData::raceTrack = UtilityData::demoTrack = 0;
+        UtilityData::difficultyRace = UtilityData::difficultyDemo = 2;
+        UtilityData::laps = 2;
+        const std::string scene = Tracks::I()->GetTrack(m.list, 0)->sceneName;
+        Utility::LoadLevel(scene, UtilityData::MatchType::Default, false);
+        ASSERT_TRUE(StepUntil([&] {
+            return ActiveScene() == scene && GameManagerBase::Instance() &&
+                   GameManagerBase::state == GameManagerBase::State::Playing;
+        }, 30.0));
+        if (GameManagerBase* gm = GameManagerBase::Instance())  // the dashboard shows the player's car
+            MatchHud::Get().SetupPlayer(gm->playerCarTransform()->gameObject()->GetComponent<Kyvo_CarControllerV3>());
+        StepFrames(4 * 60);
+        EXPECT_GT(Save(m.picture), 100000) << m.picture;
+    }
 }
 
 }  // namespace

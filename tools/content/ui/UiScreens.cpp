@@ -633,8 +633,18 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
 
     // Radar.
     if (mode != Mode::FreeDrive) {
-        Node& radar = root.Child("Radar").Rect(V(0, 0), V(0, 0), V(30 + 100, 60 + 100), V(200, 200));
-        radar.Add(Img(style::C(0.06, 0.07, 0.09, 1), "UI/Sprites/RadarDisc"));
+        Node& radar = root.Child("Radar").Rect(V(1, 1), V(1, 1), V(-30 - 100, -96 - 100), V(200, 200));
+        radar.Add(Img(style::C(0.06, 0.07, 0.09, 0.78), "UI/Sprites/Panel", true));
+        radar.Add(Comp("ui.RectMask"));
+        // The track map scrolls under the radar's rings, clipped to the radar.
+        Node& trackMap = radar.Child("Track map").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(200, 200));
+        const int mapImg = trackMap.Add(Img(style::C(0.85, 0.9, 1.0, 0.8)));
+        ordered tm = Comp("UIMinimapTrack");
+        tm["map"] = Ref(mapImg);
+        tm["t"] = Ref(trackMap.id());
+        radar.Add(tm);
+        Node& rings = radar.Child("Rings").Fill();
+        rings.Add(Img(style::C(1, 1, 1, 0.22), "UI/Sprites/RadarDisc"));
         Node& centre = radar.Child("Player").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(22, 22));
         centre.Add(Img(style::Accent(), "UI/Sprites/Arrow"));
         Node& carIcon = centre.Child("Car").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(14, 14));
@@ -668,8 +678,163 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
     }
     root.Component(hudId)["ingame"] = Ref(modeId);
 
+    // The player's HUD: the dashboard at the bottom centre and, left of it, the damage panel.
+    Node& playerHud = root.Child("Player").Fill();
+    const int statusId = playerHud.Add(Comp("UICarStatus"));
+    const int controlsId = playerHud.Add(Comp("UIMobileControls"));
+    ordered up = Comp("UIPlayer");
+    up["canvas"] = Ref(root.id());
+    up["uiStatus"] = Ref(statusId);
+    up["uiControls"] = Ref(controlsId);
+    playerHud.Add(up);
+    {
+        Node& dash = playerHud.Child("Dashboard").Rect(V(0.5, 0), V(0.5, 0), V(0, 40 + 110), V(220, 220));
+        Node& dial = dash.Child("Dial").Fill();
+        dial.Add(Img(style::C(0.06, 0.07, 0.09, 0.72), "UI/Sprites/RadarDisc"));
+        Node& ring = dash.Child("Ring").Fill(6, 6, 6, 6);
+        ring.Add(Img(style::C(1, 1, 1, 0.14), "UI/Sprites/GaugeRing"));
+        Node& rpm = dash.Child("RPM").Fill(6, 6, 6, 6);
+        ordered ri = Img(style::Accent(), "UI/Sprites/GaugeRing");
+        ri["imageType"] = "Filled";
+        ri["fillMethod"] = "Radial360";
+        ri["fillOrigin"] = 0;
+        ri["fillAmount"] = 0.0;
+        const int rpmId = rpm.Add(ri);
+        const int speed = TextAt(dash, "Speed", "0", 64, V(0.5, 0.5), V(0.5, 0.5), V(0, 6), V(180, 72), "MiddleCenter",
+                                 style::Text(), "Bold");
+        const int unit = TextAt(dash, "Unit", "km/h", style::kSmall, V(0.5, 0.5), V(0.5, 0.5), V(0, -36), V(120, 22),
+                                "MiddleCenter", style::Muted());
+        const int gear = TextAt(dash, "Gear", "N", 34, V(0.5, 0.5), V(0.5, 0.5), V(0, 62), V(60, 40), "MiddleCenter",
+                                style::Accent(), "Bold");
+        // The boost gauge under the speed; hidden for cars whose boost is locked.
+        Node& boost = dash.Child("Boost").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, -66), V(96, 10));
+        ordered bi = Img(style::C(0.35, 0.7, 1.0, 1), "UI/Sprites/PanelSmall", false);
+        bi["imageType"] = "Filled";
+        bi["fillMethod"] = "Horizontal";
+        bi["fillAmount"] = 0.1;
+        const int boostId = boost.Add(bi);
+        // Gas and brake: thin bars right and left of the dial, filling upwards.
+        auto pedal = [&](const char* name, double x, ordered colour) {
+            Node& bg = dash.Child(std::string(name) + " bar").Rect(V(0.5, 0.5), V(0.5, 0.5), V(x, 0), V(10, 150));
+            bg.Add(Img(style::C(0.06, 0.07, 0.09, 0.72), "UI/Sprites/PanelSmall", true));
+            Node& fill = bg.Child(name).Fill(2, 2, 2, 2);
+            ordered fi = Img(colour, "UI/Sprites/PanelSmall");
+            fi["imageType"] = "Filled";
+            fi["fillMethod"] = "Vertical";
+            fi["fillAmount"] = 0.0;
+            return fill.Add(fi);
+        };
+        const int gas = pedal("Gas", 124, style::Good());
+        const int brake = pedal("Brake", -124, style::Warning());
+        // The driving-aid lamps over the dial, lit while the aid acts.
+        Node& lamps = dash.Child("Lamps").Rect(V(0.5, 1), V(0.5, 1), V(0, 18), V(180, 26));
+        lamps.Add(Row(6));
+        auto lamp = [&](const char* name) {
+            Node& n = lamps.Child(name);
+            ordered t = Comp("ui.Text");
+            t["text"] = name;
+            t["fontSize"] = style::kSmall;
+            t["font"] = "Bold";
+            t["alignment"] = "MiddleCenter";
+            t["color"] = style::Accent();
+            t["shadow"] = true;
+            t["raycastTarget"] = false;
+            t["enabled"] = false;
+            return n.Add(t);
+        };
+        const int abs = lamp("ABS"), tcs = lamp("TCS"), esp = lamp("ESP");
+        ordered& mc = playerHud.Component(controlsId);
+        mc["txtSpeed"] = Ref(speed);
+        mc["txtSpeedUnit"] = Ref(unit);
+        mc["txtGear"] = Ref(gear);
+        mc["imgNitro"] = Ref(boostId);
+        mc["imgRPM"] = Ref(rpmId);
+        mc["imgGas"] = Ref(gas);
+        mc["imgBrake"] = Ref(brake);
+        mc["txtABS"] = Ref(abs);
+        mc["txtTCS"] = Ref(tcs);
+        mc["txtESP"] = Ref(esp);
+    }
+    {
+        Node& panel = playerHud.Child("Damage").Rect(V(0.5, 0), V(0.5, 0), V(-150 - 45 - 20, 40 + 75), V(90, 150));
+        panel.Add(Img(style::C(0.06, 0.07, 0.09, 0.72), "UI/Sprites/Panel", true));
+        auto part = [&](const char* name, const std::string& sprite, ordered pos, ordered size) {
+            Node& n = panel.Child(name).Rect(V(0.5, 0.5), V(0.5, 0.5), pos, size);
+            const int img = n.Add(Img(style::C(1, 1, 1, 1), sprite));
+            ordered cp = Comp("UICarPart");
+            cp["img"] = Ref(img);
+            return n.Add(cp);
+        };
+        const int body = part("Body", "UI/Sprites/CarTop", V(0, 0), V(72, 120));
+        const int engine = part("Engine", "UI/Sprites/EngineFront", V(0, 0), V(72, 120));
+        const int fl = part("Wheel FL", "UI/Sprites/WheelTop", V(-30, 34), V(12, 26));
+        const int fr = part("Wheel FR", "UI/Sprites/WheelTop", V(30, 34), V(12, 26));
+        const int rl = part("Wheel RL", "UI/Sprites/WheelTop", V(-30, -36), V(12, 26));
+        const int rr = part("Wheel RR", "UI/Sprites/WheelTop", V(30, -36), V(12, 26));
+        ordered& st = playerHud.Component(statusId);
+        st["pnlParent"] = Ref(panel.id());
+        st["carBody"] = Ref(body);
+        st["carEngine"] = Ref(engine);
+        st["carWheelFL"] = Ref(fl);
+        st["carWheelFR"] = Ref(fr);
+        st["carWheelRL"] = Ref(rl);
+        st["carWheelRR"] = Ref(rr);
+        st["engineImgs"] = ordered::array({"UI/Sprites/EngineFront", "UI/Sprites/EngineMid", "UI/Sprites/EngineRear"});
+    }
+
+    int keysNode = 0;
     TextAt(root, "Keys", "W/S: drive    A/D: steer    Space: handbrake    Shift: boost    C: camera    Esc: pause",
-           style::kSmall, V(0, 0), V(1, 0), V(0, 16), V(0, 24), "MiddleCenter", style::C(0.95, 0.96, 0.97, 0.7), "Sans", true);
+           style::kSmall, V(0, 0), V(1, 0), V(0, 16), V(0, 24), "MiddleCenter", style::C(0.95, 0.96, 0.97, 0.7), "Sans",
+           true, &keysNode);
+
+    // The touch pads: one set per steering kind (buttons, tilt, wheel), the set of the "Steering" setting shown
+    // once a finger has touched the screen; the key hints until then.
+    Node& touch = root.Child("Touch").Fill();
+    const int mobileId = touch.Add(Comp("MobileControls"));
+    Node& pads = touch.Child("Pads").Fill();
+    ordered tc = Comp("UITouchControls");
+    tc["pads"] = Ref(pads.id());
+    tc["keyHints"] = Ref(keysNode);
+    root.Add(tc);
+    auto pad = [&](Node& parent, const char* name, const char* label, ordered aMin, ordered pos, double size,
+                   ordered colour) {
+        Node& n = parent.Child(name).Rect(aMin, aMin, pos, V(size, size));
+        n.Add(Img(colour, "UI/Sprites/Dot"));
+        TextAt(n, "Label", label, size > 120 ? style::kHeading : style::kBody, V(0, 0), V(1, 1), V(0, 0), V(0, 0),
+               "MiddleCenter", style::Text(), "Bold", true);
+        n.Add(Comp("UITouchRect"));
+        return n.Add(Comp("TouchButton"));
+    };
+    const ordered padColour = style::C(0.06, 0.07, 0.09, 0.55), gasColour = style::C(0.3, 0.85, 0.42, 0.45);
+    const ordered brakeColour = style::C(0.9, 0.28, 0.3, 0.45), boostColour = style::C(0.35, 0.7, 1.0, 0.45);
+    ordered sets = ordered::array();
+    const char* setNames[3] = {"Buttons", "Tilt", "Wheel"};
+    for (int k = 0; k < 3; ++k) {
+        Node& set = pads.Child(setNames[k]).Fill().Active(k == 2);
+        ordered e;
+        e["pnl"] = Ref(set.id());
+        e["accel"] = Ref(pad(set, "Gas", "GAS", V(1, 0), V(-110, 120), 150, gasColour));
+        e["brake"] = Ref(pad(set, "Brake", "BRAKE", V(1, 0), V(-270, 90), 110, brakeColour));
+        e["boost"] = Ref(pad(set, "Boost", "BOOST", V(1, 0), V(-120, 290), 100, boostColour));
+        if (k == 0) {
+            e["left"] = Ref(pad(set, "Left", "<", V(0, 0), V(110, 120), 140, padColour));
+            e["right"] = Ref(pad(set, "Right", ">", V(0, 0), V(270, 120), 140, padColour));
+        }
+        if (k == 2) {
+            Node& w = set.Child("Steering wheel").Rect(V(0, 0), V(0, 0), V(170, 170), V(260, 260));
+            Node& rim = w.Child("Rim").Fill();
+            rim.Add(Img(style::C(0.95, 0.96, 0.97, 0.5), "UI/Sprites/GaugeRing"));
+            Node& mark = rim.Child("Top").Rect(V(0.5, 1), V(0.5, 1), V(0, -10), V(14, 22));
+            mark.Add(Img(style::Accent(), "UI/Sprites/PanelSmall"));
+            w.Add(Comp("UITouchRect"));
+            ordered sw = Comp("SteeringWheel");
+            sw["wheel"] = Ref(rim.id());
+            e["wheel"] = Ref(w.Add(sw));
+        }
+        sets.push_back(e);
+    }
+    touch.Component(mobileId)["steeringControls"] = sets;
+
     FpsOverlay(root);
 }
 

@@ -193,8 +193,9 @@ void Circles(Output& out) {
 
 void Icons(Output& out) {
     {
-        Picture p(48, 48);  // the player's arrow on the radar, pointing up
-        p.Paint({[](V2 q) { return Polygon(q, {{24, 3}, {42, 43}, {24, 34}, {6, 43}}); }, Fill(1.0)});
+        // The player's arrow on the radar, pointing right: the radar lays the way the car faces along its x axis.
+        Picture p(48, 48);
+        p.Paint({[](V2 q) { return Polygon(q, {{45, 24}, {5, 42}, {14, 24}, {5, 6}}); }, Fill(1.0)});
         out.Write("Arrow", p);
     }
     {
@@ -285,6 +286,24 @@ void Icons(Output& out) {
         p.Paint({[](V2 q) { return Ring(Circle(q, {24, 24}, 15), 3); }, Fill(0.75)});
         out.Write("Coin", p);
     }
+    // The engine icons of the damage panel: the engine block where the engine sits (front, middle, rear), drawn
+    // over CarTop at its size.
+    const double engineY[3] = {34, 88, 138};
+    const char* engineNames[3] = {"EngineFront", "EngineMid", "EngineRear"};
+    for (int k = 0; k < 3; ++k) {
+        Picture p(96, 160);
+        const double y = engineY[k];
+        // A shade darker than the body, so that the block shows on the body icon while both are white.
+        p.Paint({[y](V2 q) { return Union(RoundBox(q, {48, y}, {16, 11}, 3), RoundBox(q, {48, y - 13}, {9, 4}, 1)); },
+                 Fill(0.62)});
+        p.Paint({[y](V2 q) { return Ring(RoundBox(q, {48, y}, {16, 11}, 3), 2); }, Fill(0.0), 0.7});
+        out.Write(engineNames[k], p);
+    }
+    {
+        Picture p(16, 32);
+        p.Paint({[](V2 q) { return RoundBox(q, {8, 16}, {6, 14}, 3); }, Fill(1.0)});
+        out.Write("WheelTop", p);
+    }
     {
         Picture p(256, 64);  // a soft horizontal shade for text over the 3D scene
         p.Paint({[](V2) { return -1.0; }, Fill(0.0)});
@@ -300,6 +319,8 @@ void Icons(Output& out) {
 }  // namespace
 
 int WriteScreens(const fs::path& out, const json& tracksRecipe);
+int WriteGarage(const fs::path& out);
+int WriteMinimaps(const fs::path& out, const json& tracksRecipe);
 
 int main(int argc, char** argv) {
     std::string outDir, recipes;
@@ -320,6 +341,8 @@ int main(int argc, char** argv) {
         Circles(out);
         Icons(out);
         int screens = WriteScreens(fs::path(outDir), ReadJson(fs::path(recipes) / "tracks.json"));
+        screens += WriteGarage(fs::path(outDir));
+        screens += WriteMinimaps(fs::path(outDir), ReadJson(fs::path(recipes) / "tracks.json"));
         std::cout << "wrk_content_ui: " << out.count << " sprites, " << screens << " screens, " << WrittenCount()
                   << " files written\n";
     } catch (const std::exception& e) {
