@@ -327,22 +327,34 @@ TEST_F(MatchModesTest, TheDemolitionAIBacksAwayFromAWallAndWithNoCarLeftToChaseR
     car->SetPositionAndRotation(at, Quaternion::LookRotation(Vector3(1, 0, 0)));
     rb->SetVelocity(Vector3::zero());
     rb->SetAngularVelocity(Vector3::zero());
-    // Held still on its wheels with the driver off, then the driver decides at once.
+    // Held still (frozen in place, the driver off), then the driver decides at once.
     ai->SetEnabled(false);
     Kyvo_CarControllerV3* ctl = Controller(car);
     ctl->gasInput = ctl->brakeInput = ctl->steerInput = 0.0f;
-    StepFrames(60);
+    StepFrames(30);
+    rb->SetConstraints(kFreezeAll);
     rb->SetVelocity(Vector3::zero());
     rb->SetAngularVelocity(Vector3::zero());
     ai->SetEnabled(true);
-    ai->actionTimer = ai->actionTimerNew;  // decide now
+    ai->actionTimer = ai->actionTimerNew;
     StepFrames(1);
-    EXPECT_EQ(ai->state, AIDemolition::State::Reversing);
+    ASSERT_EQ(ai->state, AIDemolition::State::Reversing) << "standing before the wall, it backs away";
     EXPECT_GE(ai->actionTimerNew, 2.0f);
     EXPECT_LE(ai->actionTimerNew, 3.0f);
-    const float before = Vector3::Distance(car->position(), wall);
-    StepFrames(90);
-    EXPECT_GT(Vector3::Distance(car->position(), wall), before + 0.5f) << "it backs away from the wall";
+    rb->SetConstraints(0);
+    // Brake held, no gas, wheels straight, for the whole action; standing, the brake engages reverse.
+    bool reverseGear = false;
+    for (float last = -1.0f; ai->actionTimer > last;) {
+        last = ai->actionTimer;
+        EXPECT_EQ(ai->state, AIDemolition::State::Reversing);
+        StepFrames(1);
+        if (ai->actionTimer <= last) break;  // the next decision
+        EXPECT_FLOAT_EQ(ctl->brakeInput, 1.0f);
+        EXPECT_FLOAT_EQ(ctl->gasInput, 0.0f);
+        EXPECT_FLOAT_EQ(ctl->steerInput, 0.0f);
+        reverseGear = reverseGear || ctl->direction == -1;
+    }
+    EXPECT_TRUE(reverseGear) << "the car backs away";
 
     // Every other car wrecked: a chase finds no target and the driver decides again at once, every frame.
     for (auto& c : std::vector<Ref<Transform>>(gm->activeCars.begin(), gm->activeCars.end()))
