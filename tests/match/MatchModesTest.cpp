@@ -1,5 +1,7 @@
 // Whole matches in the track scenes, headless, through the game's own road: UtilityData, Utility::LoadLevel, the
 // scene loader, the manager's opening, the countdown on real time, play, game over and the rewards.
+#include <cmath>
+
 #include "MatchFixture.h"
 #include "core/GamePrefabs.h"
 #include "core/GameSettings.h"
@@ -9,6 +11,7 @@
 #include "core/Utility.h"
 #include "damage/CarHealth.h"
 #include "core/UtilityData.h"
+#include "match/AIDemolition.h"
 #include "match/CompetitorRace.h"
 #include "match/GameManagerDemolition.h"
 #include "match/GameManagerFreedrive.h"
@@ -294,6 +297,79 @@ TEST_F(MatchModesTest, TestDriveLinesTheCarsUpToTheRightWithTestTyresAndTheLastE
         EXPECT_EQ(info->tyreIndex, 2);
         EXPECT_EQ(info->currentEngineExhaustType, exhaustOf(info->data->engineOptions.back().engineIndex))
             << "the car's last engine is fitted";
+    }
+}
+
+TEST_F(MatchModesTest, TheDemolitionAIBacksAwayFromAWallAndWithNoCarLeftToChaseReDecidesEveryFrame) {
+    GameManagerBase* gm = Load(UtilityData::SceneMode::Demolition, 0);
+    ASSERT_NE(gm, nullptr);
+    ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == State::Playing; }, 10.0));
+    Transform* player = gm->playerCarTransform();
+    Transform* car = nullptr;
+    for (auto& c : gm->activeCars)
+        if (c.get() != player) car = c.get();
+    ASSERT_NE(car, nullptr);
+    auto* ai = car->gameObject()->GetComponent<AIDemolition>();
+    ASSERT_NE(ai, nullptr);
+    auto* rb = car->gameObject()->GetComponent<Rigidbody>();
+
+    // The arena's wall (or whatever stands first) seen from the middle at the height of the driver's look-out,
+    // and the car standing 3 m before it.
+    const float ground = GroundBelow(Vector3(0, 0, 0), 5.0f);
+    ASSERT_FALSE(std::isnan(ground));
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, ground + 1.2f, 0), Vector3(1, 0, 0), hit, 500.0f, Physics::AllLayers,
+                                 QueryTriggerInteraction::Ignore));
+    const Vector3 wall = hit.point;
+    Vector3 at = wall - Vector3(3.0f, 0, 0);
+    at.y = GroundBelow(at, 3.0f) + 0.3f;
+    ASSERT_FALSE(std::isnan(at.y));
+    car->SetPositionAndRotation(at, Quaternion::LookRotation(Vector3(1, 0, 0)));
+    rb->SetVelocity(Vector3::zero());
+    rb->SetAngularVelocity(Vector3::zero());
+    // Held still (frozen in place, the driver off), then the driver decides at once.
+    ai->SetEnabled(false);
+    Kyvo_CarControllerV3* ctl = Controller(car);
+    ctl->gasInput = ctl->brakeInput = ctl->steerInput = 0.0f;
+    StepFrames(30);
+    rb->SetConstraints(kFreezeAll);
+    rb->SetVelocity(Vector3::zero());
+    rb->SetAngularVelocity(Vector3::zero());
+    ai->SetEnabled(true);
+    ai->actionTimer = ai->actionTimerNew;
+    StepFrames(1);
+    ASSERT_EQ(ai->state, AIDemolition::State::Reversing) << "standing before the wall, it backs away";
+    EXPECT_GE(ai->actionTimerNew, 2.0f);
+    EXPECT_LE(ai->actionTimerNew, 3.0f);
+    rb->SetConstraints(0);
+    // Brake held, no gas, wheels straight, for the whole action; standing, the brake engages reverse.
+    bool reverseGear = false;
+    for (float last = -1.0f; ai->actionTimer > last;) {
+        last = ai->actionTimer;
+        EXPECT_EQ(ai->state, AIDemolition::State::Reversing);
+        StepFrames(1);
+        if (ai->actionTimer <= last) break;  // the next decision
+        EXPECT_FLOAT_EQ(ctl->brakeInput, 1.0f);
+        EXPECT_FLOAT_EQ(ctl->gasInput, 0.0f);
+        EXPECT_FLOAT_EQ(ctl->steerInput, 0.0f);
+        reverseGear = reverseGear || ctl->direction == -1;
+    }
+    EXPECT_TRUE(reverseGear) << "the car backs away";
+
+    // Every other car wrecked: a chase finds no target and the driver decides again at once, every frame.
+    for (auto& c : std::vector<Ref<Transform>>(gm->activeCars.begin(), gm->activeCars.end()))
+        if (c.get() != car) Controller(c.get())->Destroy();
+    StepFrames(2);
+    EXPECT_EQ(GameManagerBase::state, State::GameOver);
+    // A chase without a target is decided again in the frame it notices, and no target is ever found.
+    for (int f = 0; f < 40; ++f) {
+        ai->state = AIDemolition::State::Chase;
+        ai->target = nullptr;
+        ai->actionTimer = 5.0f;
+        ai->actionTimerNew = 100.0f;
+        StepFrames(1);
+        EXPECT_LT(ai->actionTimer, 0.1f) << "decided again";
+        EXPECT_FALSE(ai->target) << "no car to chase";
     }
 }
 

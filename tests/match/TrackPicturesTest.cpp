@@ -115,6 +115,16 @@ TEST_F(TrackPicturesTest, ADemolitionMatchAndARaceThroughThePlayersChaseCamera) 
         const uint8_t* p = img.At(img.width / 2, img.height * 3 / 5);
         const Color32 sky = cams->ActiveCam()->backgroundColor;
         EXPECT_GT(std::abs(p[0] - sky.r) + std::abs(p[1] - sky.g) + std::abs(p[2] - sky.b), 30) << name;
+        if (race) continue;
+        // The other rigs of the demolition car, for a look: cockpit, hood, wheel (then back to the chase rig).
+        for (std::size_t k = 1; k < cams->cameras.size(); ++k) {
+            cams->CycleCameras();
+            StepFrames(2);
+            d->RenderFrame();
+            Image rig = d->ReadFramebuffer(screen.framebuffer, 0, 0, screen.width, screen.height, 4);
+            rig.SavePng((out_ / ("match_demolition_rig" + std::to_string(k) + ".png")).string());
+        }
+        cams->CycleCameras();
     }
     GameManagerBase::fixedSeed.reset();
 }
