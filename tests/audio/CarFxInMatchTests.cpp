@@ -12,6 +12,7 @@
 #include "audio/CarAudio.h"
 #include "audio/CarEffects.h"
 #include "audio/CarEffectsComponents.h"
+#include "audio/ParticleBurst.h"
 #include "audio/ParticleManager.h"
 #include "core/GamePrefabs.h"
 #include "core/Tracks.h"
@@ -256,6 +257,41 @@ TEST_F(CarFxInMatchTest, AWreckedCarFallsSilentAndSmokesAndBurns) {
             if (Vector3::Distance(p.position, at) < 8.0f) ++near;
         EXPECT_GT(near, 5) << "emitter " << id << " over the wreck";
     }
+}
+
+TEST_F(CarFxInMatchTest, ACarHittingAnotherInADemolitionIsHeardAndThrowsSparks) {
+    UtilityData::sceneMode = UtilityData::SceneMode::Demolition;
+    UtilityData::demoTrack = 0;
+    Utility::LoadLevel(Tracks::I()->GetTrack(Tracks::ModeDemolition, 0)->sceneName, UtilityData::MatchType::Default, false);
+    ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == GameManagerBase::State::Playing; }, 15.0));
+    GameManagerBase* gm = GameManagerBase::Instance();
+    ASSERT_TRUE(gm && gm->playerCarTransform());
+    Transform* me = gm->playerCarTransform();
+    Transform* other = nullptr;
+    for (auto& c : gm->activeCars)
+        if (c.get() != me && (!other || Vector3::Distance(c->position(), me->position()) < Vector3::Distance(other->position(), me->position())))
+            other = c.get();
+    ASSERT_NE(other, nullptr);
+    const auto& crashClips = CarEffects::I()->crashAudio;
+    std::set<const AudioClip*> crash;
+    for (const auto& c : crashClips) crash.insert(c.get());
+    // Sent at 20 m/s straight at the nearest opponent.
+    auto* body = me->gameObject()->GetComponent<Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    bool heard = false;
+    int bursts = 0;
+    for (int f = 0; f < 120 && !(heard && bursts > 0); ++f) {
+        Vector3 to = other->position() - me->position();
+        to.y = 0;
+        if (f < 60) body->SetVelocity(to.normalized() * 20.0f);
+        Step();
+        heard = heard || Loudest(crash).clip != nullptr;
+        bursts = 0;
+        for (ParticleBurst* b : Object::FindObjectsOfType<ParticleBurst>())
+            bursts += Vector3::Distance(b->transform()->position(), other->position()) < 6.0f;
+    }
+    EXPECT_TRUE(heard) << "the crash is heard";
+    EXPECT_GT(bursts, 0) << "crash particles at the contact";
 }
 
 TEST_F(CarFxInMatchTest, SnowFallsOnTheSnowyMapAndItsFogFollowsTheQuality) {
