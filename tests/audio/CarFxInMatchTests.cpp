@@ -8,7 +8,7 @@
 #include <memory>
 #include <set>
 
-#include "MatchFixture.h"
+#include "CarFxFixture.h"
 #include "audio/CarAudio.h"
 #include "audio/CarEffects.h"
 #include "audio/CarEffectsComponents.h"
@@ -32,33 +32,11 @@ using namespace engine;
 
 namespace {
 
-class CarFxInMatchTest : public matchtest::MatchFixture {
+class CarFxInMatchTest : public audiotest::CarFxFixture {
 protected:
     void SetUp() override {
-        MatchFixture::SetUp();
+        CarFxFixture::SetUp();
         AudioSystem::Start(AudioMode::Null);
-        GamePrefabs* prefabs = GamePrefabs::I();
-        prefabs->uiCanvasDemolition = prefabs->uiCanvasRacing = prefabs->uiCanvasFreedrive = nullptr;
-        MatchHud::Install(&hud_);
-        GameManagerBase::fixedSeed = 5;
-        input_ = std::make_unique<ScriptedInput>();
-    }
-    void TearDown() override {
-        input_.reset();
-        GameManagerBase::fixedSeed.reset();
-        MatchFixture::TearDown();
-    }
-
-    // The player's car on the first free-drive map, its engine running.
-    Kyvo_CarControllerV3* Drive() {
-        UtilityData::sceneMode = UtilityData::SceneMode::FreeDrive;
-        Utility::LoadLevel(Tracks::I()->mapsFreedrive[0].sceneName, UtilityData::MatchType::Default, false);
-        StepUntil([] { return GameManagerBase::Instance() && GameManagerBase::Instance()->playerCarTransform(); });
-        GameManagerBase* gm = GameManagerBase::Instance();
-        if (!gm || !gm->playerCarTransform()) return nullptr;
-        auto* car = gm->playerCarTransform()->gameObject()->GetComponent<Kyvo_CarControllerV3>();
-        if (car) StepUntil([car] { return car->engineRunning; }, 3.0);
-        return car;
     }
 
     // The clip of the loudest sounding voice among the clips (null when none sounds) and its gain.
@@ -84,8 +62,6 @@ protected:
         return s ? s->particleCount() : 0;
     }
 
-    matchtest::RecordingHud hud_;
-    std::unique_ptr<ScriptedInput> input_;
 };
 
 TEST_F(CarFxInMatchTest, TheEngineIsHeardByItsRevsAndTheExhaustSmokesBehindTheCar) {
