@@ -8,10 +8,11 @@
 #include <memory>
 #include <set>
 
-#include "MatchFixture.h"
+#include "CarFxFixture.h"
 #include "audio/CarAudio.h"
 #include "audio/CarEffects.h"
 #include "audio/CarEffectsComponents.h"
+#include "audio/ParticleBurst.h"
 #include "audio/ParticleManager.h"
 #include "core/GamePrefabs.h"
 #include "core/Tracks.h"
@@ -31,33 +32,11 @@ using namespace engine;
 
 namespace {
 
-class CarFxInMatchTest : public matchtest::MatchFixture {
+class CarFxInMatchTest : public audiotest::CarFxFixture {
 protected:
     void SetUp() override {
-        MatchFixture::SetUp();
+        CarFxFixture::SetUp();
         AudioSystem::Start(AudioMode::Null);
-        GamePrefabs* prefabs = GamePrefabs::I();
-        prefabs->uiCanvasDemolition = prefabs->uiCanvasRacing = prefabs->uiCanvasFreedrive = nullptr;
-        MatchHud::Install(&hud_);
-        GameManagerBase::fixedSeed = 5;
-        input_ = std::make_unique<ScriptedInput>();
-    }
-    void TearDown() override {
-        input_.reset();
-        GameManagerBase::fixedSeed.reset();
-        MatchFixture::TearDown();
-    }
-
-    // The player's car on the first free-drive map, its engine running.
-    Kyvo_CarControllerV3* Drive() {
-        UtilityData::sceneMode = UtilityData::SceneMode::FreeDrive;
-        Utility::LoadLevel(Tracks::I()->mapsFreedrive[0].sceneName, UtilityData::MatchType::Default, false);
-        StepUntil([] { return GameManagerBase::Instance() && GameManagerBase::Instance()->playerCarTransform(); });
-        GameManagerBase* gm = GameManagerBase::Instance();
-        if (!gm || !gm->playerCarTransform()) return nullptr;
-        auto* car = gm->playerCarTransform()->gameObject()->GetComponent<Kyvo_CarControllerV3>();
-        if (car) StepUntil([car] { return car->engineRunning; }, 3.0);
-        return car;
     }
 
     // The clip of the loudest sounding voice among the clips (null when none sounds) and its gain.
@@ -83,8 +62,6 @@ protected:
         return s ? s->particleCount() : 0;
     }
 
-    matchtest::RecordingHud hud_;
-    std::unique_ptr<ScriptedInput> input_;
 };
 
 TEST_F(CarFxInMatchTest, TheEngineIsHeardByItsRevsAndTheExhaustSmokesBehindTheCar) {
@@ -256,6 +233,41 @@ TEST_F(CarFxInMatchTest, AWreckedCarFallsSilentAndSmokesAndBurns) {
             if (Vector3::Distance(p.position, at) < 8.0f) ++near;
         EXPECT_GT(near, 5) << "emitter " << id << " over the wreck";
     }
+}
+
+TEST_F(CarFxInMatchTest, ACarHittingAnotherInADemolitionIsHeardAndThrowsSparks) {
+    UtilityData::sceneMode = UtilityData::SceneMode::Demolition;
+    UtilityData::demoTrack = 0;
+    Utility::LoadLevel(Tracks::I()->GetTrack(Tracks::ModeDemolition, 0)->sceneName, UtilityData::MatchType::Default, false);
+    ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == GameManagerBase::State::Playing; }, 15.0));
+    GameManagerBase* gm = GameManagerBase::Instance();
+    ASSERT_TRUE(gm && gm->playerCarTransform());
+    Transform* me = gm->playerCarTransform();
+    Transform* other = nullptr;
+    for (auto& c : gm->activeCars)
+        if (c.get() != me && (!other || Vector3::Distance(c->position(), me->position()) < Vector3::Distance(other->position(), me->position())))
+            other = c.get();
+    ASSERT_NE(other, nullptr);
+    const auto& crashClips = CarEffects::I()->crashAudio;
+    std::set<const AudioClip*> crash;
+    for (const auto& c : crashClips) crash.insert(c.get());
+    // Sent at 20 m/s straight at the nearest opponent.
+    auto* body = me->gameObject()->GetComponent<Rigidbody>();
+    ASSERT_NE(body, nullptr);
+    bool heard = false;
+    int bursts = 0;
+    for (int f = 0; f < 120 && !(heard && bursts > 0); ++f) {
+        Vector3 to = other->position() - me->position();
+        to.y = 0;
+        if (f < 60) body->SetVelocity(to.normalized() * 20.0f);
+        Step();
+        heard = heard || Loudest(crash).clip != nullptr;
+        bursts = 0;
+        for (ParticleBurst* b : Object::FindObjectsOfType<ParticleBurst>())
+            bursts += Vector3::Distance(b->transform()->position(), other->position()) < 6.0f;
+    }
+    EXPECT_TRUE(heard) << "the crash is heard";
+    EXPECT_GT(bursts, 0) << "crash particles at the contact";
 }
 
 TEST_F(CarFxInMatchTest, SnowFallsOnTheSnowyMapAndItsFogFollowsTheQuality) {

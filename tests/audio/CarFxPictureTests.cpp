@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "MatchFixture.h"
+#include "CarFxFixture.h"
 #include "RenderTestSupport.h"
 #include "audio/CarEffectsComponents.h"
 #include "audio/ParticleManager.h"
@@ -26,36 +26,16 @@ using namespace engine;
 
 namespace {
 
-class CarFxPictureTest : public matchtest::MatchFixture {
+class CarFxPictureTest : public audiotest::CarFxFixture {
 protected:
     static constexpr int kW = 640, kH = 360;
     void SetUp() override {
-        MatchFixture::SetUp();
+        CarFxFixture::SetUp();
         if (!rendertest::SharedGpu().device) GTEST_SKIP() << "no off-screen OpenGL: " << rendertest::SharedGpu().error;
         QualitySettings::SetQualityLevel(QualitySettings::IndexOf("High"));
         Screen::SetResolution(kW, kH, false);
         GraphicsDevice::active()->SetScreenSize(kW, kH);
-        GamePrefabs* prefabs = GamePrefabs::I();
-        prefabs->uiCanvasDemolition = prefabs->uiCanvasRacing = prefabs->uiCanvasFreedrive = nullptr;
-        MatchHud::Install(&hud_);
-        GameManagerBase::fixedSeed = 5;
-        input_ = std::make_unique<ScriptedInput>();
         std::filesystem::create_directories(out_);
-    }
-    void TearDown() override {
-        input_.reset();
-        GameManagerBase::fixedSeed.reset();
-        MatchFixture::TearDown();
-    }
-    Kyvo_CarControllerV3* Drive(const std::string& map = "") {
-        UtilityData::sceneMode = UtilityData::SceneMode::FreeDrive;
-        Utility::LoadLevel(map.empty() ? Tracks::I()->mapsFreedrive[0].sceneName : map, UtilityData::MatchType::Default, false);
-        StepUntil([] { return GameManagerBase::Instance() && GameManagerBase::Instance()->playerCarTransform(); });
-        GameManagerBase* gm = GameManagerBase::Instance();
-        if (!gm || !gm->playerCarTransform()) return nullptr;
-        auto* car = gm->playerCarTransform()->gameObject()->GetComponent<Kyvo_CarControllerV3>();
-        if (car) StepUntil([car] { return car->engineRunning; }, 3.0);
-        return car;
     }
     // A camera of our own beside the car, the match's cameras switched off.
     void Look(const Vector3& from, const Vector3& at) {
@@ -99,8 +79,6 @@ protected:
         return double(differ) / (double(with.width) * with.height);
     }
 
-    matchtest::RecordingHud hud_;
-    std::unique_ptr<ScriptedInput> input_;
     Camera* camera_ = nullptr;
     std::filesystem::path out_ = std::filesystem::path(WRK_TEST_OUTPUT_DIR);
 };
