@@ -1,5 +1,7 @@
 #include "platform/io/Files.h"
 
+#include "platform/io/Paths.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -215,7 +217,7 @@ void Files::RemoveStaleTemporaryFiles(const std::string& path) {
     while (const dirent* entry = ::readdir(dir))
         if (IsTemporaryNameFor(entry->d_name, target) || entry->d_name == older) stale.emplace_back(entry->d_name);
     ::closedir(dir);
-    for (const auto& name : stale) ::unlink((folder + "/" + name).c_str());
+    for (const auto& name : stale) ::unlink(Paths::Join(folder, name).c_str());
 }
 
 }  // namespace engine
