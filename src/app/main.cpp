@@ -4,10 +4,14 @@
 #include <string>
 
 #include "app/AppOptions.h"
+#include "core/Save.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/Engine.h"
+#include "platform/io/Files.h"
+#include "platform/io/FolderLock.h"
 #include "platform/io/Log.h"
 #include "platform/io/Paths.h"
+#include "platform/io/Preferences.h"
 #include "platform/render/RenderSystem.h"
 
 namespace {
@@ -34,6 +38,49 @@ bool InstallBackends(bool headless, engine::WindowedBackends& keep) {
     return false;
 }
 
+// Holds the data and configuration folders for the life of the process: a second copy of the game on them
+// would overwrite this one's progress. False when another process holds one (the message says so).
+bool LockFolders(engine::FolderLock (&locks)[2]) {
+    const std::string folders[2] = {engine::Paths::PersistentDataPath(), engine::Paths::ConfigPath()};
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1 && folders[1] == folders[0]) break;
+        std::string error;
+        switch (locks[i].Acquire(folders[i], error)) {
+            case engine::FolderLock::Result::Acquired: break;
+            case engine::FolderLock::Result::HeldElsewhere:
+                std::fprintf(stderr, "wrecklund: %s; only one copy of the game can use it at a time.\n", error.c_str());
+                return false;
+            case engine::FolderLock::Result::Failed:
+                // Nothing can be kept from this run anyway; the save-error panel will say so at the first save.
+                engine::Log::Warningf("{}; running without the lock", error);
+                break;
+        }
+    }
+    // Holding both folders, this process is the only writer: what a killed writer left behind can go.
+    engine::Files::RemoveStaleTemporaryFiles(Save::SaveFilePath());
+    engine::Files::RemoveStaleTemporaryFiles(engine::Preferences::FilePath());
+    return true;
+}
+
+// Names what is missing when there is no scene to start with; false then.
+bool CheckStartScene() {
+    bool folderMissing = false;
+    for (const std::string& folder : engine::Paths::AssetsSearchPath()) {
+        if (!engine::Files::Exists(folder)) {
+            engine::Log::Errorf("the assets folder {} does not exist", folder);
+            folderMissing = true;
+        }
+    }
+    if (engine::SceneManager::sceneCountInBuildSettings() > 0) return true;
+    const std::string list = engine::Resources::FilePath("BuildSettings", ".json");
+    if (!engine::Files::Exists(list))
+        engine::Log::Errorf("no scene to start: there is no build list ({}){}", list,
+                            folderMissing ? "" : "; is --assets-dir right?");
+    else
+        engine::Log::Errorf("no scene to start: the build list {} names no scene", list);
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +95,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     engine::Paths::ApplyCommandLine(argc, argv);
+    engine::FolderLock locks[2];
+    if (!LockFolders(locks)) return 1;
     engine::Runtime::Init();
+    if (!CheckStartScene()) {
+        engine::Runtime::Shutdown();
+        return 1;
+    }
+    // SIGTERM and SIGINT quit like closing the window: the quit-time save runs.
+    engine::Loop::QuitOnTerminationSignals();
 
     engine::WindowedBackends windowed;
     bool headless = InstallBackends(options.headless, windowed);
@@ -61,8 +116,7 @@ int main(int argc, char** argv) {
             engine::RenderSystem::ScreenshotAfterFrame(options.screenshot, 3, true);
     }
 
-    // The first scene of the build list; without one the game stays in the empty scene "Empty".
-    if (engine::SceneManager::sceneCountInBuildSettings() > 0) engine::SceneManager::LoadScene(0);
+    engine::SceneManager::LoadScene(0);
 
     engine::RunOptions run;
     run.maxFrames = options.frames;

@@ -1,5 +1,7 @@
 #include "core/AssetBundle.h"
 
+#include "platform/io/Files.h"
+
 #include <zip.h>
 
 #include <algorithm>
@@ -27,6 +29,11 @@ std::string AssetNameOf(const std::string& entry) {
 AssetBundle::~AssetBundle() { Unload(true); }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(const std::string& path, std::string* error) {
+    // The archive reader opens whatever is at the path: a FIFO would block it.
+    if (engine::Files::Exists(path) && !engine::Files::IsRegularFile(path)) {
+        if (error) *error = "not a regular file";
+        return nullptr;
+    }
     int code = 0;
     zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!archive) {

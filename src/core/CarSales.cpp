@@ -184,9 +184,9 @@ bool CarSales::IsCarOnSale(int index) {
     return car && it->second < car->Data()->costUnlock;
 }
 
-int CarSales::GetCarPrice(int index) {
+std::optional<int> CarSales::GetCarPrice(int index) {
     Cars::PlayerCar* car = Cars::I()->GetPlayerCar(index);
-    if (!car) return 0;
+    if (!car) return std::nullopt;
     if (IsCarOnSale(index)) return Table().at(index);
     return car->Data()->costUnlock;
 }

@@ -13,6 +13,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 class CarSales {
@@ -62,6 +63,7 @@ public:
     static std::map<int, int>& Table();
     // True when the table holds the index and that price is below the car's CarData::costUnlock.
     static bool IsCarOnSale(int index);
-    // The sale price when on sale, else CarData::costUnlock (0 for an index outside the catalogue).
-    static int GetCarPrice(int index);
+    // The sale price when on sale, else CarData::costUnlock. No price for an index outside the catalogue: there
+    // is no such car to buy, and a 0 would read as free.
+    static std::optional<int> GetCarPrice(int index);
 };

@@ -10,6 +10,7 @@
 #include "core/Tracks.h"
 #include "platform/engine/Loop.h"
 #include "platform/engine/Resources.h"
+#include "platform/engine/Runtime.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/io/Log.h"
@@ -44,8 +45,15 @@ Utility* Utility::I() {
     auto& known = KnownRoot();
     if (Utility* u = known.get()) return u;
     Utility* u = engine::Object::FindFirstObjectOfType<Utility>();
-    if (!u && !engine::Loop::quitting() && !quitting) {
+    // A template that did not load (its error is logged) is not tried again in this run: a damaged file stays
+    // damaged, and every caller would log the same error again.
+    struct TemplateState {
+        bool failed = false;
+    };
+    auto& state = engine::Runtime::Owned<TemplateState>();
+    if (!u && !engine::Loop::quitting() && !quitting && !state.failed) {
         auto tmpl = engine::Resources::Load<engine::Template>("Utility");
+        state.failed = tmpl == nullptr;
         if (tmpl) {
             engine::GameObject* go =
                 engine::Object::Instantiate(*tmpl, engine::Vector3::zero(), engine::Quaternion::identity());
@@ -70,7 +78,7 @@ UtilityData* Utility::data() {
 
 std::map<int, int>& Utility::carSales() { return CarSales::Table(); }
 bool Utility::IsCarOnSale(int carIndex) { return CarSales::IsCarOnSale(carIndex); }
-int Utility::GetCarPrice(int carIndex) { return CarSales::GetCarPrice(carIndex); }
+std::optional<int> Utility::GetCarPrice(int carIndex) { return CarSales::GetCarPrice(carIndex); }
 
 void Utility::Init() {
     CarCustomization::InitializeFromDefault();

@@ -18,6 +18,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,7 +58,9 @@ public:
     static inline std::map<std::string, std::string>& mapNames = Tracks::MapNames();  // scene name -> display name
     static std::map<int, int>& carSales();               // car index -> sale price (the car-sale table)
     static bool IsCarOnSale(int carIndex);                // the table holds a price below the car's unlock cost
-    static int GetCarPrice(int carIndex);                 // the sale price when on sale, else the unlock cost
+    // The sale price when on sale, else the unlock cost; none for an index outside the catalogue (a buy must
+    // check it: there is nothing to sell).
+    static std::optional<int> GetCarPrice(int carIndex);
     static bool quitting;
 
     // The app root: the known one, else the first found among the loaded scenes, else a copy of the resource

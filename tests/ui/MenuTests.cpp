@@ -3,7 +3,9 @@
 // visibility rules.
 #include "core/boot/CoreFixture.h"
 
+#include "core/Save.h"
 #include "core/Serialization.h"
+#include "core/UIPanelSaveFileError.h"
 #include "platform/engine/Resources.h"
 #include "platform/input/ScriptedInput.h"
 #include "platform/ui/EventSystem.h"
@@ -43,6 +45,35 @@ protected:
     }
     GameObject* menu_ = nullptr;
 };
+
+// A save that failed is on the menu with its reason and a retry; without a failure the panel stays out of sight.
+TEST_F(Menus, TheMenuShowsAFailedSaveWithItsReasonAndARetry) {
+    auto* quiet = Find<UIPanelSaveFileError>();
+    ASSERT_NE(quiet, nullptr);
+    ASSERT_TRUE(quiet->pnl && quiet->txtError && quiet->btnTrySaveAgain);
+    EXPECT_FALSE(quiet->pnl->activeSelf());
+
+    UIPanelSaveFileError::msgError = "IOException: cannot create /x/strings.1.0.tmp: Permission denied";
+    GameObject* menu = engine::Object::Instantiate(*engine::Resources::Load<engine::Template>("Prefabs/UI/MainMenu"));
+    ASSERT_NE(menu, nullptr);
+    StepFrames(1);
+    auto* panel = menu->GetComponentInChildren<UIPanelSaveFileError>(true);
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(panel->pnl->activeInHierarchy());
+    EXPECT_EQ(panel->txtError->text, UIPanelSaveFileError::msgError);
+    EXPECT_EQ(panel->txtError->color, UIPanelSaveFileError::kErrorColor);
+    EXPECT_TRUE(panel->btnTrySaveAgain->gameObject()->activeInHierarchy());
+
+    // The data folder is writable here: the retry succeeds and says so, then Close puts the panel away.
+    Save::Write("Money", 1234);
+    panel->TryAgain();
+    EXPECT_EQ(panel->txtError->text, UIPanelSaveFileError::kSuccessText);
+    EXPECT_EQ(panel->txtError->color, UIPanelSaveFileError::kSuccessColor);
+    EXPECT_FALSE(panel->btnTrySaveAgain->gameObject()->activeInHierarchy());
+    panel->Close();
+    EXPECT_FALSE(panel->pnl->activeSelf());
+    EXPECT_TRUE(UIPanelSaveFileError::msgError.empty());
+}
 
 TEST_F(Menus, DemolitionPanelTextsAndTheHandOffWrites) {
     UtilityData::difficultyDemo = 0;

@@ -1,5 +1,10 @@
 #include "platform/engine/Loop.h"
 
+#include <signal.h>
+
+#include <csignal>
+
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -24,6 +29,18 @@ namespace {
 double ClockSeconds() {
     using namespace std::chrono;
     return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Set by the signal handler; read by Run each frame. Process-wide: a signal is not a runtime's.
+std::atomic<int> g_terminationSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+extern "C" void OnTerminationSignal(int signal) {
+    if (g_terminationSignal.exchange(signal) != 0) {
+        // The orderly quit did not end the process: the second signal does what the first would have.
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
 }
 
 struct FrameScope {
@@ -164,6 +181,10 @@ std::uint64_t Loop::Run(const RunOptions& options) {
         if (options.maxFrames > 0 && frames >= options.maxFrames) break;
         if (options.maxSeconds > 0.0 && elapsed + 1e-9 >= options.maxSeconds) break;
         if (w.quitRequested || renderBackend().WantsQuit()) break;
+        if (int signal = g_terminationSignal.load()) {
+            Log::Infof("quitting on signal {} ({})", signal, signal == SIGINT ? "SIGINT" : "SIGTERM");
+            break;
+        }
         float dt;
         if (options.fixedFrameTime > 0.0f) {
             dt = options.fixedFrameTime;
@@ -189,6 +210,16 @@ std::uint64_t Loop::Run(const RunOptions& options) {
 }
 
 void Loop::RequestQuit() { W().quitRequested = true; }
+
+void Loop::QuitOnTerminationSignals() {
+    struct sigaction action {};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT}) sigaction(signal, &action, nullptr);
+}
+
+int Loop::terminationSignal() { return g_terminationSignal.load(); }
 bool Loop::quitRequested() { return W().quitRequested; }
 int Loop::targetFrameRate() { return W().targetFrameRate; }
 void Loop::SetTargetFrameRate(int fps) { W().targetFrameRate = fps; }

@@ -47,6 +47,12 @@ public:
     // Ends Run after the current frame.
     static void RequestQuit();
     static bool quitRequested();
+    // SIGTERM and SIGINT end Run like a closed window (after the current frame, with OnAppQuit and so the
+    // quit-time save) instead of killing the process. A second signal while that quit is under way ends the
+    // process at once. The game binary installs them; tests do not.
+    static void QuitOnTerminationSignals();
+    // The signal that asked Run to end, 0 when none did.
+    static int terminationSignal();
 
     // Frames per second Run aims at; <= 0 runs as fast as possible.
     static int targetFrameRate();

@@ -10,6 +10,7 @@
 #include "platform/engine/TypeRegistry.h"
 #include "platform/engine/detail/World.h"
 #include "platform/io/Files.h"
+#include "platform/io/JsonDocument.h"
 #include "platform/io/Log.h"
 #include "platform/io/Paths.h"
 
@@ -39,16 +40,6 @@ std::string Normalise(std::string_view path) {
     return p;
 }
 
-// Why the JSON parser failed, in a short form ("at byte 12: ...").
-std::string ParseError(const std::string& text) {
-    try {
-        auto j = nlohmann::json::parse(text);
-        (void)j;
-    } catch (const nlohmann::json::parse_error& e) {
-        return fmt::format("malformed JSON at byte {}", e.byte);
-    }
-    return "malformed JSON";
-}
 }  // namespace
 
 std::vector<std::string> Resources::roots() {
@@ -108,6 +99,11 @@ std::shared_ptr<Asset> Internal::LoadQuiet(std::string_view pathIn, const std::t
         for (const auto& ext : k->second.extensions) {
             std::string file = Resources::FilePath(filePart, ext);
             if (!Files::Exists(file)) continue;
+            // The loaders stream the file: a FIFO or a device would block them.
+            if (!Files::IsRegularFile(file)) {
+                error = fmt::format("{}: not a regular file", file);
+                return nullptr;
+            }
             asset = k->second.loader(file, path);
             if (!asset) {
                 error = fmt::format("{}: could not be loaded", file);
@@ -128,9 +124,10 @@ std::shared_ptr<Asset> Internal::LoadQuiet(std::string_view pathIn, const std::t
             error = fmt::format("{}: {}", file, r.message);
             return nullptr;
         }
-        nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+        std::string why;
+        nlohmann::json doc = JsonDocument::Parse(text, why);
         if (doc.is_discarded()) {
-            error = fmt::format("{}: {}", file, ParseError(text));
+            error = fmt::format("{}: {}", file, why);
             return nullptr;
         }
         if (!doc.is_object()) {

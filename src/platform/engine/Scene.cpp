@@ -12,6 +12,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/detail/World.h"
 #include "platform/io/Files.h"
+#include "platform/io/JsonDocument.h"
 #include "platform/io/Log.h"
 
 namespace engine {
@@ -135,9 +136,10 @@ bool SceneManager::LoadBuildSettings() {
         Log::Errorf("{}: {}", file, r.message);
         return false;
     }
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    std::string why;
+    nlohmann::json j = JsonDocument::Parse(text, why);
     if (j.is_discarded()) {
-        Log::Errorf("{}: malformed JSON", file);
+        Log::Errorf("{}: {}", file, why);
         return false;
     }
     if (!j.is_array()) {
@@ -269,8 +271,9 @@ void Internal::AdvanceSceneLoads() {
             if (!r) {
                 error = fmt::format("{}: cannot read scene '{}': {}", file, op.sceneName_, r.message);
             } else {
-                doc = nlohmann::json::parse(text, nullptr, false);
-                if (doc.is_discarded()) error = fmt::format("{}: malformed JSON", file);
+                std::string why;
+                doc = JsonDocument::Parse(text, why);
+                if (doc.is_discarded()) error = fmt::format("{}: {}", file, why);
             }
             if (!error.empty()) {
                 Log::Error(error);

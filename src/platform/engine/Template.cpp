@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/io/JsonDocument.h"
 #include "platform/io/Log.h"
 
 namespace engine {
@@ -24,9 +25,10 @@ std::shared_ptr<Template> Template::FromJson(const nlohmann::json& root, std::st
 }
 
 std::shared_ptr<Template> Template::FromText(std::string_view text, std::string file) {
-    nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+    std::string why;
+    nlohmann::json j = JsonDocument::Parse(text, why);
     if (j.is_discarded()) {
-        Log::Errorf("{}: malformed JSON", file);
+        Log::Errorf("{}: {}", file, why);
         return nullptr;
     }
     return FromJson(j, std::move(file));

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "platform/io/JsonDocument.h"
 #include "platform/io/Paths.h"
 
 namespace engine {
@@ -100,12 +101,9 @@ const InputAxisDef* InputMap::Find(std::string_view name) const {
 }
 
 InputMap InputMap::Parse(std::string_view text, std::string_view source) {
-    json doc;
-    try {
-        doc = json::parse(text.begin(), text.end());
-    } catch (const json::parse_error& e) {
-        throw InputMapError(fmt::format("{}: not valid JSON: {}", source, e.what()));
-    }
+    std::string why;
+    json doc = engine::JsonDocument::Parse(text, why);
+    if (doc.is_discarded()) throw InputMapError(fmt::format("{}: not valid JSON: {}", source, why));
     Context top{source, {}};
     if (!doc.is_object()) throw InputMapError(fmt::format("{}: expected an object at the top", source));
     CheckFields(top, doc, {"inputs", "accelerometer"});

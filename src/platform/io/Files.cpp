@@ -1,9 +1,14 @@
 #include "platform/io/Files.h"
 
+#include "platform/io/Paths.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <dirent.h>
+
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
@@ -36,6 +41,24 @@ int OpenRetry(const char* path, int flags, mode_t mode = 0) {
     return fd;
 }
 
+std::string_view FileNameOf(std::string_view path) {
+    auto slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+bool AllDigits(std::string_view s) { return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos; }
+
+// Creates a temporary file of its own beside the target: O_EXCL, so a name another writer holds is never reused.
+int CreateTemporary(const std::string& path, std::string& temp) {
+    static std::atomic<unsigned long> sequence{0};
+    const std::string prefix = path + "." + std::to_string(static_cast<long>(::getpid())) + ".";
+    for (;;) {
+        temp = prefix + std::to_string(sequence.fetch_add(1)) + ".tmp";
+        int fd = OpenRetry(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+}
+
 }  // namespace
 
 bool FileResult::IsDiskFull() const { return Files::IsDiskFullError(error); }
@@ -49,6 +72,11 @@ bool Files::Exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+bool Files::IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 std::string Files::FolderOf(const std::string& path) {
     auto slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
@@ -58,7 +86,8 @@ std::string Files::FolderOf(const std::string& path) {
 
 FileResult Files::ReadAll(const std::string& path, std::vector<std::uint8_t>& out, std::size_t maxBytes) {
     out.clear();
-    int fd = OpenRetry(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK, opening a FIFO waits for a writer: the type is checked before anything blocks.
+    int fd = OpenRetry(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return Fail(errno, "cannot open", path);
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
@@ -70,6 +99,13 @@ FileResult Files::ReadAll(const std::string& path, std::vector<std::uint8_t>& ou
         ::close(fd);
         return Fail(EISDIR, "cannot read", path);
     }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        FileResult r = Fail(EINVAL, "cannot read", path);
+        r.message = "cannot read " + path + ": not a regular file";
+        return r;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > maxBytes) {
         ::close(fd);
         return Fail(EFBIG, "too large to read", path);
@@ -109,10 +145,9 @@ FileResult Files::WriteAtomic(const std::string& path, std::string_view text) {
 }
 
 FileResult Files::WriteAtomic(const std::string& path, std::span<const std::uint8_t> data) {
-    const std::string temp = TempPathFor(path);
-
+    std::string temp = path + ".tmp";
     if (int e = Injected(Step::Open, path)) return Fail(e, "cannot create", temp);
-    int fd = OpenRetry(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    int fd = CreateTemporary(path, temp);
     if (fd < 0) return Fail(errno, "cannot create", temp);
 
     auto abandon = [&](int e, std::string_view what) {
@@ -158,6 +193,31 @@ FileResult Files::WriteAtomic(const std::string& path, std::span<const std::uint
         ::close(dir);
     }
     return {};
+}
+
+bool Files::IsTemporaryNameFor(std::string_view name, std::string_view targetName) {
+    // <target>.<pid>.<sequence>.tmp
+    if (name.size() <= targetName.size() + 1 || name.substr(0, targetName.size()) != targetName ||
+        name[targetName.size()] != '.')
+        return false;
+    std::string_view rest = name.substr(targetName.size() + 1);
+    if (rest.size() < 4 || rest.substr(rest.size() - 4) != ".tmp") return false;
+    rest.remove_suffix(4);
+    const auto dot = rest.find('.');
+    return dot != std::string_view::npos && AllDigits(rest.substr(0, dot)) && AllDigits(rest.substr(dot + 1));
+}
+
+void Files::RemoveStaleTemporaryFiles(const std::string& path) {
+    const std::string folder = FolderOf(path);
+    const std::string_view target = FileNameOf(path);
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> stale;
+    const std::string older = std::string(target) + ".tmp";  // the one name earlier versions used
+    while (const dirent* entry = ::readdir(dir))
+        if (IsTemporaryNameFor(entry->d_name, target) || entry->d_name == older) stale.emplace_back(entry->d_name);
+    ::closedir(dir);
+    for (const auto& name : stale) ::unlink(Paths::Join(folder, name).c_str());
 }
 
 }  // namespace engine

@@ -1,9 +1,12 @@
 #pragma once
 // Whole-file reads and atomic whole-file writes.
 //
-// WriteAtomic writes a temporary file beside the target (same folder, name + ".tmp"), flushes it to the
-// disk, renames it over the target and flushes the folder, so a crash or a full disk leaves either the old
-// content or the new one, never a mixture. Paths are taken as plain text: only '/' separates folders.
+// WriteAtomic writes a temporary file beside the target (same folder, a name of its own for each write:
+// name + "." + process id + "." + sequence number + ".tmp"), flushes it to the disk, renames it over the target
+// and flushes the folder, so a crash or a full disk leaves either the old content or the new one, never a
+// mixture, and two writers of one file never share a temporary file. Reads open only regular files (a FIFO or a
+// device at the path is refused at once instead of blocking). Paths are taken as plain text: only '/'
+// separates folders.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,6 +37,8 @@ public:
     static constexpr std::size_t kDefaultMaxReadBytes = 64u << 20;
 
     static bool Exists(const std::string& path);
+    // A regular file (not a folder, FIFO, socket or device) is at the path, or a link to one.
+    static bool IsRegularFile(const std::string& path);
     // Reads the whole file; fails with EFBIG when it is larger than maxBytes.
     static FileResult ReadAll(const std::string& path, std::vector<std::uint8_t>& out,
                               std::size_t maxBytes = kDefaultMaxReadBytes);
@@ -43,7 +48,11 @@ public:
     static FileResult WriteAtomic(const std::string& path, std::span<const std::uint8_t> data);
     static FileResult WriteAtomic(const std::string& path, std::string_view text);
 
-    static std::string TempPathFor(const std::string& path) { return path + ".tmp"; }
+    // Whether a file name is one of WriteAtomic's temporary names for the target's file name.
+    static bool IsTemporaryNameFor(std::string_view name, std::string_view targetName);
+    // Deletes the temporary files that writers of this path left behind when they were killed. Only for a
+    // process that knows no other one writes the file (it holds the folder's lock).
+    static void RemoveStaleTemporaryFiles(const std::string& path);
     // Folder part of a path (text before the last '/'), "." when there is none.
     static std::string FolderOf(const std::string& path);
 

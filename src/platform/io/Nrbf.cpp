@@ -238,9 +238,22 @@ std::vector<std::uint8_t> Nrbf::WriteStringDictionary(const StringDictionary& di
         w.Int32(static_cast<std::int32_t>(entries.size()));
         w.Byte(kSystemClass);
         w.String(pairName);
+        // Object ids count up in the order the objects are met; a pair is a value type and takes its id negated.
+        // The empty string is one object for the reference writer: written where it first occurs, referred to
+        // after that (and it takes no new id there).
         std::int32_t next = 4;
+        std::int32_t emptyStringId = 0;
+        auto text = [&](std::string_view s) {
+            if (s.empty() && emptyStringId != 0) {
+                w.Byte(kMemberReference);
+                w.Int32(emptyStringId);
+                return;
+            }
+            if (s.empty()) emptyStringId = next;
+            w.ObjectString(next++, SanitizeUtf8(s));
+        };
         for (std::size_t i = 0; i < entries.size(); ++i) {
-            const std::int32_t pairId = -next;
+            const std::int32_t pairId = -next++;
             if (i == 0) {
                 w.Byte(kSystemClassWithMembersAndTypes);
                 w.Int32(pairId);
@@ -255,9 +268,8 @@ std::vector<std::uint8_t> Nrbf::WriteStringDictionary(const StringDictionary& di
                 w.Int32(pairId);
                 w.Int32(-4);
             }
-            w.ObjectString(next + 1, SanitizeUtf8(entries[i].first));
-            w.ObjectString(next + 2, SanitizeUtf8(entries[i].second));
-            next += 3;
+            text(entries[i].first);
+            text(entries[i].second);
         }
     }
     w.Byte(kMessageEnd);

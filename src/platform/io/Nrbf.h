@@ -10,6 +10,8 @@
 //   BinaryArray 3                     single rank of KeyValuePair`2, one element per entry:
 //     SystemClassWithMembersAndTypes -4 KeyValuePair`2 {key, value: String} for the first entry,
 //     ClassWithId -(4+3i) -> -4         for the others; key and value as BinaryObjectString 5+3i, 6+3i
+//                                       (the empty string is one object: a MemberReference to its first
+//                                       occurrence after that, which takes no id, so later ids move down)
 //   MessageEnd
 //
 // Strings are UTF-8 with a 7-bit-encoded byte length. The reader is strict and bounded: it accepts only
@@ -45,7 +47,9 @@ public:
     // Reads a file; a missing or unreadable file is an error like a malformed one.
     static NrbfReadResult ReadStringDictionaryFile(const std::string& path);
 
-    // Invalid UTF-8 sequences replaced by U+FFFD, as the reference runtime's decoder does.
+    // Invalid UTF-8 sequences replaced by U+FFFD, the maximal invalid subpart as one character. The reference
+    // reader refuses a stream that holds invalid UTF-8, so the writer replaces them to keep every file it writes
+    // readable there; our reader replaces them too, so that one damaged text does not cost the whole save.
     static std::string SanitizeUtf8(std::string_view text);
 };
 

@@ -1,6 +1,7 @@
 #include "platform/io/Preferences.h"
 
 #include "platform/io/Files.h"
+#include "platform/io/JsonDocument.h"
 #include "platform/io/Log.h"
 #include "platform/io/Paths.h"
 
@@ -39,9 +40,10 @@ struct Store {
             if (r.error != ENOENT) KeepAside(r.message);
             return;
         }
-        auto doc = nlohmann::json::parse(text, nullptr, false);
+        std::string why;
+        auto doc = JsonDocument::Parse(text, why);
         if (doc.is_discarded() || !doc.is_object()) {
-            KeepAside(path + " is not a JSON object of strings");
+            KeepAside(path + " is not a JSON object of strings" + (why.empty() ? "" : " (" + why + ")"));
             return;
         }
         for (auto it = doc.begin(); it != doc.end(); ++it) {

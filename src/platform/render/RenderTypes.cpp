@@ -6,6 +6,7 @@
 
 #include "platform/engine/Resources.h"
 #include "platform/engine/TypeRegistry.h"
+#include "platform/io/JsonDocument.h"
 #include "platform/io/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
@@ -135,9 +136,10 @@ Vector2 ReadVector2(const nlohmann::json& j, Vector2 fallback) {
 }  // namespace
 
 std::shared_ptr<Material> ReadMaterialDocument(const std::string& text, const std::string& where) {
-    nlohmann::json doc = nlohmann::json::parse(text, nullptr, false);
+    std::string why;
+    nlohmann::json doc = JsonDocument::Parse(text, why);
     if (doc.is_discarded() || !doc.is_object()) {
-        Log::Errorf("{}: material: not a JSON object", where);
+        Log::Errorf("{}: material: not a JSON object{}", where, why.empty() ? "" : " (" + why + ")");
         return nullptr;
     }
     const std::string shaderName = doc.value("shader", std::string("Standard"));

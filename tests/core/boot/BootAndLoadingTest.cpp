@@ -99,6 +99,21 @@ TEST_F(BootTest, InitUtilityPrefabCreatesTheRootBeforeTheMenuLoad) {
     EXPECT_EQ(Utility::I(), root) << "the same root serves the menu";
 }
 
+// A damaged app-root template: no root, and its error is logged once however often the root is asked for.
+TEST_F(BootTest, ADamagedRootTemplateIsReportedOnce) {
+    const std::filesystem::path resources = tmp_ / "resources";
+    std::filesystem::create_directories(resources);
+    std::ofstream(resources / "Utility.json") << R"({"name": "Utility", "components": [)";
+    std::vector<std::string> roots = engine::Resources::roots();
+    roots.insert(roots.begin(), resources.string());
+    engine::Resources::SetRoots(roots);
+    engine::LogCapture capture;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Utility::I(), nullptr);
+    int lines = 0;
+    for (const auto& line : capture.Lines()) lines += line.text.find("Utility.json") != std::string::npos ? 1 : 0;
+    EXPECT_EQ(lines, 1);
+}
+
 TEST_F(BootTest, SilentSignInOnlyAfterAnEarlierSignIn) {
     engine::Preferences::SetString("GPSLoggedIn", "1");
     engine::SceneManager::LoadScene("Logo");

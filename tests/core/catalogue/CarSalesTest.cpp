@@ -118,7 +118,8 @@ TEST_F(CarSalePriceTest, OnlyAPriceBelowTheCatalogueOnePutsACarOnSale) {
     EXPECT_FALSE(CarSales::IsCarOnSale(5));
     EXPECT_EQ(CarSales::GetCarPrice(5), cost);
     EXPECT_FALSE(CarSales::IsCarOnSale(-1));
-    EXPECT_EQ(CarSales::GetCarPrice(100000), 0);
+    // No price for a car the catalogue does not have: never a free one.
+    for (int index : {-1, Cars::I()->Count(), 100000}) EXPECT_EQ(CarSales::GetCarPrice(index), std::nullopt) << index;
 }
 
 // ---- fetching --------------------------------------------------------------------------------------------------

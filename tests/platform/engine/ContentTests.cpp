@@ -298,9 +298,18 @@ TEST_F(ContentTest, CloningAnUnregisteredComponentFailsCleanly) {
     EXPECT_EQ(Object::Instantiate(std::shared_ptr<Template>()), nullptr);
 }
 
+// `open` n times, then `inner`, then `close` n times.
+std::string Nested(const std::string& open, const std::string& close, int n, const std::string& inner) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += open;
+    s += inner;
+    for (int i = 0; i < n; ++i) s += close;
+    return s;
+}
+
 struct BadCase {
     const char* name;
-    const char* document;
+    std::string document;
     std::vector<const char*> mustMention;  // the file, the object, the field, the reason
 };
 
@@ -330,6 +339,8 @@ TEST_F(ContentTest, BadTemplatesFailWithOneLineAndLeaveNothingBehind) {
          {"Bad.json", "field 'transform.position'", "expected [x, y, z]"}},
         {"duplicate id", R"({"name": "Car", "id": 1, "children": [{"name": "B", "id": 1}]})",
          {"Bad.json", "object 'Car/B'", "id 1 is used twice"}},
+        {"nested 20,000 objects deep", Nested(R"({"name": "Car", "children": [)", "]}", 20000, ""),
+         {"Bad.json", "nested deeper than 256 levels"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -350,6 +361,8 @@ TEST_F(ContentTest, BadTemplatesFailWithOneLineAndLeaveNothingBehind) {
 TEST_F(ContentTest, BadDataAssetsFailWithOneLine) {
     const BadCase cases[] = {
         {"malformed JSON", R"({"type": "Catalogue", "kind": )", {"Asset.json", "malformed JSON"}},
+        {"an object 100,000 levels deep", R"({"type": "Catalogue", "kind": )" + Nested(R"({"a": )", "}", 100000, "1") + "}",
+         {"Asset.json", "nested deeper than 256 levels"}},
         {"unknown type", R"({"type": "Nonsense"})", {"Asset.json", "field 'type'", "unknown data asset type"}},
         {"unknown field", R"({"type": "Catalogue", "colour": 1})", {"Asset.json", "asset 'Catalogue'", "field 'colour'"}},
         {"record field", R"({"type": "Catalogue", "entries": [{"name": "A", "prize": 3}]})",

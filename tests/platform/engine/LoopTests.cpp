@@ -1,6 +1,10 @@
 // The player loop: phase order, physics steps out of the accumulator, time scale, clocks, back-ends.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
 #include "EngineFixture.h"
 
 using namespace engine;
@@ -161,6 +165,36 @@ TEST_F(LoopTest, RunStopsAtItsBoundsOrWhenTheWindowCloses) {
     open.fixedFrameTime = 1.0f / 60.0f;
     EXPECT_EQ(Loop::Run(open), 3u);
     EXPECT_TRUE(Loop::quitting());
+}
+
+// SIGTERM and SIGINT end Run like a closed window: after the frame, with the quit hooks (and so the quit-time
+// save). Run in a child process of its own, since a signal is the whole process's.
+TEST_F(LoopTest, ATerminationSignalQuitsInOrder) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int signal : {SIGTERM, SIGINT}) {
+        auto quitInOrder = [signal] {
+            struct Raiser : Behaviour {
+                int signal = 0, frames = 0;
+                bool quit = false;
+                void OnUpdate() override {
+                    if (++frames == 3) std::raise(signal);
+                }
+                void OnAppQuit() override { quit = true; }
+            };
+            Loop::QuitOnTerminationSignals();
+            auto* r = GameObject::Create("R")->AddComponent<Raiser>();
+            r->signal = signal;
+            RunOptions open;
+            open.fixedFrameTime = 1.0f / 60.0f;
+            const std::uint64_t frames = Loop::Run(open);
+            std::fprintf(stderr, "frames %d, quit hook %d, signal %d\n", int(frames), int(r->quit),
+                         Loop::terminationSignal());
+            std::exit(0);
+        };
+        EXPECT_EXIT(quitInOrder(), ::testing::ExitedWithCode(0),
+                    "frames 3, quit hook 1, signal " + std::to_string(signal))
+            << signal;
+    }
 }
 
 }  // namespace

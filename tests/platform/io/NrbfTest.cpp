@@ -73,6 +73,57 @@ TEST(NrbfFixtures, WriterProducesTheReferenceBytesForTheSameInserts) {
     EXPECT_EQ(Nrbf::WriteStringDictionary(StringDictionary{}), Fixture("empty.bin"));
 }
 
+// The reference writer meets the empty string as one object: the first occurrence is written, later ones refer to
+// it and take no id, so the ids after them are one lower than in a file without the repetition.
+TEST(NrbfFixtures, WriterRefersToTheFirstEmptyStringLikeTheReference) {
+    const Bytes four = Fixture("four-keys.bin");
+    auto intBytes = [](std::int32_t v) {
+        auto u = static_cast<std::uint32_t>(v);
+        return Bytes{std::uint8_t(u), std::uint8_t(u >> 8), std::uint8_t(u >> 16), std::uint8_t(u >> 24)};
+    };
+    auto append = [](Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); };
+    auto reference = [&](std::int32_t id) {
+        Bytes b{0x09};
+        append(b, intBytes(id));
+        return b;
+    };
+    auto nextPair = [&](std::int32_t id) {  // ClassWithId of a later pair, sharing the first pair's metadata
+        Bytes b{0x01};
+        append(b, intBytes(id));
+        append(b, intBytes(-4));
+        return b;
+    };
+    // Everything up to the first key is the same as in the reference file; then the pairs by the rule above.
+    Bytes expected(four.begin(), four.begin() + static_cast<std::ptrdiff_t>(Find(four, StringRecord(0x05, "Money"))));
+    append(expected, StringRecord(5, "Money"));
+    append(expected, StringRecord(6, ""));
+    append(expected, nextPair(-7));
+    append(expected, StringRecord(8, "TS"));
+    append(expected, StringRecord(9, "1766700000"));
+    append(expected, nextPair(-10));
+    append(expected, StringRecord(11, "S_NAME"));
+    append(expected, reference(6));
+    append(expected, nextPair(-12));
+    append(expected, StringRecord(13, "Car_3_BodyColor"));
+    append(expected, reference(6));
+    expected.push_back(0x0B);
+
+    const StringDictionary d = Make({{"Money", ""}, {"TS", "1766700000"}, {"S_NAME", ""}, {"Car_3_BodyColor", ""}});
+    const Bytes written = Nrbf::WriteStringDictionary(d);
+    EXPECT_EQ(written, expected);
+    auto back = Nrbf::ReadStringDictionary(written);
+    ASSERT_TRUE(back.ok) << back.error;
+    EXPECT_EQ(back.dictionary.entries(), d.entries());
+
+    // An empty key is the same object as an empty value.
+    const StringDictionary keys = Make({{"", "a"}, {"b", ""}});
+    const Bytes keysWritten = Nrbf::WriteStringDictionary(keys);
+    EXPECT_EQ(Find(keysWritten, reference(5)), keysWritten.size() - 6);  // the value of "b", then the end
+    auto keysBack = Nrbf::ReadStringDictionary(keysWritten);
+    ASSERT_TRUE(keysBack.ok) << keysBack.error;
+    EXPECT_EQ(keysBack.dictionary.entries(), keys.entries());
+}
+
 TEST(NrbfFixtures, ReadThenWriteGivesTheSameBytes) {
     for (const char* name : {"four-keys.bin", "empty.bin"}) {
         Bytes original = Fixture(name);

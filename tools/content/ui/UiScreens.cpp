@@ -385,6 +385,25 @@ void MainMenu(Doc& doc, const std::vector<MapInfo>& maps) {
     for (Node* p : {&derby, &race, &free}) bl.push_back(Ref(p->id()));
     qd["quitBlockers"] = bl;
     qd["quitDialog"] = Ref(quit.id());
+
+    // The save-error panel: open when the menu is made after a save failed (it hides itself otherwise), with the
+    // reason and a retry.
+    Node* sbox = nullptr;
+    Node& saveError = Dialog(root, "Save error", 640, 300, util, sbox);
+    saveError.Active(true);
+    const int seId = root.Add(Comp("UIPanelSaveFileError"));
+    TextAt(*sbox, "Title", "Save error", style::kHeading, V(0, 1), V(1, 1), V(0, -50), V(-40, 40), "MiddleCenter",
+           style::Text(), "Bold");
+    const int seText = TextAt(*sbox, "Error", "", style::kBody, V(0, 0.5), V(1, 0.5), V(0, 10), V(-60, 90),
+                              "MiddleCenter", style::Text());
+    Node& sbuttons = sbox->Child("Buttons").Rect(V(0, 0), V(1, 0), V(0, 56), V(-60, 56));
+    sbuttons.Add(Row(20));
+    ButtonIds retry = MakeButton(sbuttons, "Try again", "Try again", Calls({Call(seId, "TryAgain")}), true);
+    MakeButton(sbuttons, "Close", "Close", Calls({Call(seId, "Close")}), false);
+    ordered& se = root.Component(seId);
+    se["pnl"] = Ref(saveError.id());
+    se["txtError"] = Ref(seText);
+    se["btnTrySaveAgain"] = Ref(retry.button);
     (void)mainId;
 }
 
