@@ -79,12 +79,12 @@ struct Camera {
 };
 
 // Looks from kViewYaw / kViewPitch at the vertices' centre, far enough back that every vertex is in view.
-Camera Frame(const std::vector<const std::vector<float>*>& streams, double aspect) {
+Camera Frame(const std::vector<const content::Mesh*>& meshes, double aspect) {
     V3 lo(1e300, 1e300, 1e300), hi(-1e300, -1e300, -1e300);
-    for (const auto* s : streams)
-        for (size_t i = 0; i + 7 < s->size(); i += 8) {
-            lo = V3(std::min(lo.x, double((*s)[i])), std::min(lo.y, double((*s)[i + 1])), std::min(lo.z, double((*s)[i + 2])));
-            hi = V3(std::max(hi.x, double((*s)[i])), std::max(hi.y, double((*s)[i + 1])), std::max(hi.z, double((*s)[i + 2])));
+    for (const content::Mesh* m : meshes)
+        for (const V3& p : m->pos) {
+            lo = V3(std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z));
+            hi = V3(std::max(hi.x, p.x), std::max(hi.y, p.y), std::max(hi.z, p.z));
         }
     Camera c;
     c.aspect = aspect;
@@ -94,18 +94,17 @@ Camera Frame(const std::vector<const std::vector<float>*>& streams, double aspec
     c.up = Cross(c.forward, c.right);
     const V3 centre = (lo + hi) * 0.5;
     double d = 1.0;
-    for (const auto* s : streams)
-        for (size_t i = 0; i + 7 < s->size(); i += 8) {
-            const V3 r = V3((*s)[i], (*s)[i + 1], (*s)[i + 2]) - centre;
+    for (const content::Mesh* m : meshes)
+        for (const V3& p : m->pos) {
+            const V3 r = p - centre;
             const double need = std::max(std::fabs(Dot(r, c.right)) / (c.tanHalf * aspect),
                                          std::fabs(Dot(r, c.up)) / c.tanHalf) - Dot(r, c.forward);
             d = std::max(d, need);
         }
     c.eye = centre - c.forward * (d * 0.97);
     c.nearest = 1e300;
-    for (const auto* s : streams)
-        for (size_t i = 0; i + 7 < s->size(); i += 8)
-            c.nearest = std::min(c.nearest, Length(V3((*s)[i], (*s)[i + 1], (*s)[i + 2]) - c.eye));
+    for (const content::Mesh* m : meshes)
+        for (const V3& p : m->pos) c.nearest = std::min(c.nearest, Length(p - c.eye));
     return c;
 }
 
@@ -118,7 +117,7 @@ V3 ForwardOfEuler(double pitchDeg, double yawDeg) {
 
 void Thumbnail::Add(const MeshBuilder& mesh, const Picture* picture, bool frame) {
     if (mesh.empty()) return;
-    pieces_.push_back(Piece{mesh.data, mesh.indices, picture, frame});
+    pieces_.push_back(Piece{mesh.mesh, picture, frame});
 }
 
 std::vector<unsigned char> Thumbnail::Render(const ThumbnailLight& light) const {
@@ -127,12 +126,12 @@ std::vector<unsigned char> Thumbnail::Render(const ThumbnailLight& light) const 
     std::vector<V3> color(static_cast<size_t>(W) * H);
     std::vector<double> depth(static_cast<size_t>(W) * H, 0.0);  // 1 / distance; 0 is nothing drawn
 
-    std::vector<const std::vector<float>*> streams;
+    std::vector<const content::Mesh*> framed;
     for (const Piece& p : pieces_)
-        if (p.frame) streams.push_back(&p.data);
-    if (streams.empty())
-        for (const Piece& p : pieces_) streams.push_back(&p.data);
-    const Camera cam = Frame(streams, static_cast<double>(W) / H);
+        if (p.frame) framed.push_back(&p.mesh);
+    if (framed.empty())
+        for (const Piece& p : pieces_) framed.push_back(&p.mesh);
+    const Camera cam = Frame(framed, static_cast<double>(W) / H);
 
     // The sky behind: the horizon colour rising into a deeper zenith.
     const V3 zenith = Mul(light.sky, V3(0.62, 0.74, 0.95));
@@ -155,20 +154,19 @@ std::vector<unsigned char> Thumbnail::Render(const ThumbnailLight& light) const 
             tex = &it->second;
         }
         const int texSize = tex ? tex->size[0] : 1;
-        for (size_t t = 0; t + 2 < piece.indices.size(); t += 3) {
-            struct Proj { double sx, sy, iz; V3 n; double u, v; V3 world; } pv[3];
+        const content::Mesh& mesh = piece.mesh;
+        for (size_t t = 0; t + 2 < mesh.idx.size(); t += 3) {
+            struct Proj { double sx, sy, iz; V3 n; double u, v; } pv[3];
             bool behind = false;
             for (int k = 0; k < 3; ++k) {
-                const size_t vi = static_cast<size_t>(piece.indices[t + k]) * 8;
-                if (vi + 7 >= piece.data.size()) { behind = true; break; }
-                const float* f = &piece.data[vi];
-                const V3 p(f[0], f[1], f[2]);
-                const V3 r = p - cam.eye;
+                const size_t vi = mesh.idx[t + k];
+                if (vi >= mesh.pos.size()) { behind = true; break; }
+                const V3 r = mesh.pos[vi] - cam.eye;
                 const double z = Dot(r, cam.forward);
                 if (z < 0.1) { behind = true; break; }
                 const double px = Dot(r, cam.right) / (z * cam.tanHalf * cam.aspect);
                 const double py = Dot(r, cam.up) / (z * cam.tanHalf);
-                pv[k] = Proj{(px + 1.0) * 0.5 * W, (1.0 - py) * 0.5 * H, 1.0 / z, V3(f[3], f[4], f[5]), f[6], f[7], p};
+                pv[k] = Proj{(px + 1.0) * 0.5 * W, (1.0 - py) * 0.5 * H, 1.0 / z, mesh.nrm[vi], mesh.uv[vi][0], mesh.uv[vi][1]};
             }
             if (behind) continue;
             // Screen rows run down, so a front face (clockwise as seen) has a positive signed area here.

@@ -45,8 +45,7 @@ public:
 
 private:
     struct Piece {
-        std::vector<float> data;  // 8 floats a vertex: position, normal, uv
-        std::vector<std::uint32_t> indices;
+        content::Mesh mesh;
         const Picture* picture = nullptr;
         bool frame = true;
     };
