@@ -81,8 +81,9 @@ uniform vec4 u_sunColor;
 void main() {
     vec3 d = normalize(v_ray);
     float up = d.y;
-    vec3 sky = up >= 0.0 ? mix(_HorizonColor.rgb, _SkyColor.rgb, pow(up, 0.45))
-                         : mix(_HorizonColor.rgb, _GroundColor.rgb, clamp(-up * 6.0, 0.0, 1.0));
+    // A wide pale band at the horizon, deepening overhead; the ground colour a little below it.
+    vec3 sky = up >= 0.0 ? mix(_HorizonColor.rgb, _SkyColor.rgb, pow(smoothstep(0.0, 1.0, up), 0.7))
+                         : mix(_HorizonColor.rgb, _GroundColor.rgb, smoothstep(0.0, 0.25, -up));
     if (u_sunDir.w > 0.5 && _SunSize > 0.0) {
         float c = dot(d, -u_sunDir.xyz);
         float size = radians(_SunSize);
