@@ -277,8 +277,9 @@ void GraphicsDevice::RenderCamera(Camera& camera, const RenderTarget& fallback) 
     const Rect r = camera.rect;
     const float x0 = std::clamp(r.x, 0.0f, 1.0f), y0 = std::clamp(r.y, 0.0f, 1.0f);
     const float x1 = std::clamp(r.x + r.width, 0.0f, 1.0f), y1 = std::clamp(r.y + r.height, 0.0f, 1.0f);
-    const int px = static_cast<int>(x0 * target.width + 0.5f), py = static_cast<int>(y0 * target.height + 0.5f);
-    const int pw = static_cast<int>(x1 * target.width + 0.5f) - px, ph = static_cast<int>(y1 * target.height + 0.5f) - py;
+    const int px = static_cast<int>(std::lround(x0 * target.width)), py = static_cast<int>(std::lround(y0 * target.height));
+    const int pw = static_cast<int>(std::lround(x1 * target.width)) - px;
+    const int ph = static_cast<int>(std::lround(y1 * target.height)) - py;
     if (pw > 0 && ph > 0) {
         const Matrix4x4 view = camera.worldToCameraMatrix();
         Matrix4x4 proj;
@@ -486,27 +487,10 @@ bool GraphicsDevice::EnsureShadowMap(int size) {
     return true;
 }
 
-// The sun's shadows for one camera: a square map looking along the light, covering a sphere round the part of
-// the camera's view nearer than the shadow distance. The sphere's size does not turn with the camera and its
-// centre moves in whole texels, so shadow edges hold still while the camera turns and drives.
-GraphicsDevice::ShadowPass GraphicsDevice::RenderShadowMap(Camera& camera, const Matrix4x4& view,
-                                                           const Matrix4x4& proj, int shadowLight) {
-    ShadowPass pass;
-    const ShadowQuality quality = QualitySettings::shadows();
-    if (quality == ShadowQuality::Disable || shadowLight < 0 || camera.orthographic) return pass;
-    Light* sun = nullptr;
-    for (Light* l : Light::All())
-        if (l->isActiveAndEnabled() && l->intensity > 0.0f && l->type == LightType::Directional &&
-            l->shadows != LightShadows::None) {
-            sun = l;
-            break;
-        }
-    if (!sun) return pass;
-    const float distance = std::min(QualitySettings::shadowDistance(), camera.farClipPlane);
-    if (!(distance > camera.nearClipPlane)) return pass;
-    const int size = QualitySettings::shadowResolution();
-    if (!EnsureShadowMap(size)) return pass;
-
+// The square light view round the part of the camera's view nearer than `distance`: a sphere round that slice,
+// its size rounded to whole metres and its centre moved in whole texels.
+bool GraphicsDevice::FitShadowView(const Matrix4x4& view, const Matrix4x4& proj, float distance, const Vector3& dir,
+                                   int size, Matrix4x4& lightViewProj, float& texel) {
     // The view between the near plane and the shadow distance, as world points.
     const Matrix4x4 invViewProj = (proj * view).inverse();
     const Vector4 farClip = proj * Vector4(0, 0, distance, 1);
@@ -522,20 +506,23 @@ GraphicsDevice::ShadowPass GraphicsDevice::RenderShadowMap(Camera& camera, const
     float radius = 0.0f;
     for (const Vector3& c : corners) radius = std::max(radius, (c - centre).magnitude());
     radius = std::ceil(radius);
-    if (!std::isfinite(radius) || radius <= 0.0f) return pass;
+    if (!std::isfinite(radius) || radius <= 0.0f) return false;
 
-    const Vector3 dir = sun->transform()->forward().normalized();
     const Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up();
     const Matrix4x4 lightView = Matrix4x4::LookAt(Vector3::zero(), dir, up);
-    const float texel = 2.0f * radius / static_cast<float>(size);
+    texel = 2.0f * radius / static_cast<float>(size);
     Vector3 c = lightView.MultiplyPoint(centre);
     c.x = std::floor(c.x / texel) * texel;
     c.y = std::floor(c.y / texel) * texel;
     constexpr float kPullBack = 150.0f;  // casters up to this far towards the sun still cast into the view
     const Matrix4x4 lightProj = Matrix4x4::Ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
                                                  c.z - radius - kPullBack, c.z + radius);
-    const Matrix4x4 lightViewProj = lightProj * lightView;
+    lightViewProj = lightProj * lightView;
+    return true;
+}
 
+// Every shadow caster's opaque sub-meshes into the shadow map, depth only.
+void GraphicsDevice::DrawShadowCasters(const Matrix4x4& lightViewProj, int size, int cullingMask) {
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glViewport(0, 0, size, size);
     glDisable(GL_SCISSOR_TEST);
@@ -553,7 +540,7 @@ GraphicsDevice::ShadowPass GraphicsDevice::RenderShadowMap(Camera& camera, const
     for (Renderer* r : Renderer::All()) {
         if (!r->isActiveAndEnabled() || r->shadowCastingMode == ShadowCastingMode::Off) continue;
         const int layer = r->gameObject() ? r->gameObject()->layer() : 0;
-        if (!(static_cast<unsigned>(sun->cullingMask) & (1u << (layer & 31)))) continue;
+        if (!(static_cast<unsigned>(cullingMask) & (1u << (layer & 31)))) continue;
         if (OutsideView(r->bounds(), lightViewProj)) continue;
         Matrix4x4 model = Matrix4x4::identity();
         Mesh* mesh = r->PrepareDraw(model);
@@ -576,6 +563,34 @@ GraphicsDevice::ShadowPass GraphicsDevice::RenderShadowMap(Camera& camera, const
     glDisable(GL_POLYGON_OFFSET_FILL);
     glBindVertexArray(0);
     glUseProgram(0);
+}
+
+// The sun's shadows for one camera: a square map looking along the light, covering a sphere round the part of
+// the camera's view nearer than the shadow distance. The sphere's size does not turn with the camera and its
+// centre moves in whole texels, so shadow edges hold still while the camera turns and drives.
+GraphicsDevice::ShadowPass GraphicsDevice::RenderShadowMap(Camera& camera, const Matrix4x4& view,
+                                                           const Matrix4x4& proj, int shadowLight) {
+    ShadowPass pass;
+    const ShadowQuality quality = QualitySettings::shadows();
+    if (quality == ShadowQuality::Disable || shadowLight < 0 || camera.orthographic) return pass;
+    Light* sun = nullptr;
+    for (Light* l : Light::All())
+        if (l->isActiveAndEnabled() && l->intensity > 0.0f && l->type == LightType::Directional &&
+            l->shadows != LightShadows::None) {
+            sun = l;
+            break;
+        }
+    if (!sun) return pass;
+    const float distance = std::min(QualitySettings::shadowDistance(), camera.farClipPlane);
+    if (!(distance > camera.nearClipPlane)) return pass;
+    const int size = QualitySettings::shadowResolution();
+    if (!EnsureShadowMap(size)) return pass;
+
+    Matrix4x4 lightViewProj;
+    float texel = 0.0f;
+    if (!FitShadowView(view, proj, distance, sun->transform()->forward().normalized(), size, lightViewProj, texel))
+        return pass;
+    DrawShadowCasters(lightViewProj, size, sun->cullingMask);
 
     const bool soft = quality == ShadowQuality::All && sun->shadows == LightShadows::Soft;
     glBindTexture(GL_TEXTURE_2D, shadowDepth_);

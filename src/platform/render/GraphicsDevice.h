@@ -111,6 +111,9 @@ private:
         float distance = 0.0f;    // shadows fade out towards it
     };
     ShadowPass RenderShadowMap(Camera& camera, const Matrix4x4& view, const Matrix4x4& proj, int shadowLight);
+    static bool FitShadowView(const Matrix4x4& view, const Matrix4x4& proj, float distance, const Vector3& dir,
+                              int size, Matrix4x4& lightViewProj, float& texel);
+    void DrawShadowCasters(const Matrix4x4& lightViewProj, int size, int cullingMask);
     // The sky behind everything a sky-clearing camera draws (after the clear, before the opaque queue).
     void DrawSky(const Matrix4x4& view, const Matrix4x4& proj, const LightSet& lights);
     void SubmitDraws(const std::vector<Draw>& draws, const LightSet& lights, const ShadowPass& shadow,

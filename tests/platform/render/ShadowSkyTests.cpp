@@ -106,8 +106,9 @@ TEST_F(ShadowSkyTest, TheSunCastsShadowsAsTheLevelAndTheRenderersAllow) {
             EXPECT_NEAR(shade, sunny, 10);  // the highlight moves a little across the ground
         if (c.cast == ShadowCastingMode::ShadowsOnly)
             EXPECT_NEAR(RedAt(img, cam, Vector3(0, 2.5f, 0)), sunny, 8) << "a shadow-only caster is not drawn";
-        SceneTest::TearDown();
-        SceneTest::SetUp();
+        // A fresh scene for the next case.
+        TearDown();
+        SetUp();
     }
 }
 

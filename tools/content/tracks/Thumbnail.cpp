@@ -120,32 +120,129 @@ void Thumbnail::Add(const MeshBuilder& mesh, const Picture* picture, bool frame)
     pieces_.push_back(Piece{mesh.mesh, picture, frame});
 }
 
+namespace {
+
+// The picture being drawn, at kSuper samples a pixel along each axis.
+struct Canvas {
+    int w = 0, h = 0;
+    std::vector<V3> color;
+    std::vector<double> depth;  // 1 / distance; 0 is nothing drawn
+};
+
+// A vertex on the canvas: its position in samples, 1 / distance, and what is interpolated.
+struct Projected {
+    double sx, sy, iz;
+    V3 n;
+    double u, v;
+};
+
+// The sky behind: the horizon colour rising into a deeper zenith.
+void FillSky(Canvas& c, const Camera& cam, const ThumbnailLight& light) {
+    const V3 zenith = Mul(light.sky, V3(0.62, 0.74, 0.95));
+    for (int y = 0; y < c.h; ++y)
+        for (int x = 0; x < c.w; ++x) {
+            const double sx = (2.0 * (x + 0.5) / c.w - 1.0) * cam.tanHalf * cam.aspect;
+            const double sy = (1.0 - 2.0 * (y + 0.5) / c.h) * cam.tanHalf;
+            const V3 ray = Normalized(cam.forward + cam.right * sx + cam.up * sy);
+            c.color[static_cast<size_t>(y) * c.w + x] = Mix(light.sky, zenith, std::sqrt(std::max(ray.y, 0.0)));
+        }
+}
+
+// The shade of a surface sample: its picture (or grey) lit by the sun and the ambient light, fogged.
+V3 Shade(const Projected (&pv)[3], const double (&pw)[3], const Mips* tex, int lod, double distance,
+         const ThumbnailLight& light, const Camera& cam) {
+    const V3 n = Normalized(pv[0].n * pw[0] + pv[1].n * pw[1] + pv[2].n * pw[2]);
+    V3 albedo(0.5, 0.5, 0.5);
+    if (tex) {
+        const double u = pv[0].u * pw[0] + pv[1].u * pw[1] + pv[2].u * pw[2];
+        const double v = pv[0].v * pw[0] + pv[1].v * pw[1] + pv[2].v * pw[2];
+        albedo = Sample(*tex, lod, u, v);
+    }
+    const double lambert = std::max(0.0, Dot(n, Normalized(light.sunForward * -1.0)));
+    V3 c = Mul(albedo, light.ambient + light.sunColor * lambert);
+    if (light.fog) {
+        const double f = kFogDensity * std::max(0.0, distance - cam.nearest);
+        c = Mix(light.sky, c, std::exp(-f * f));
+    }
+    return c;
+}
+
+// One front-facing triangle into the canvas with a depth test; `area` is its signed area in samples.
+void Fill(Canvas& c, const Projected (&pv)[3], double area, const Mips* tex, int lod, const ThumbnailLight& light,
+          const Camera& cam) {
+    const int x0 = std::max(0, static_cast<int>(std::floor(std::min({pv[0].sx, pv[1].sx, pv[2].sx}))));
+    const int x1 = std::min(c.w - 1, static_cast<int>(std::ceil(std::max({pv[0].sx, pv[1].sx, pv[2].sx}))));
+    const int y0 = std::max(0, static_cast<int>(std::floor(std::min({pv[0].sy, pv[1].sy, pv[2].sy}))));
+    const int y1 = std::min(c.h - 1, static_cast<int>(std::ceil(std::max({pv[0].sy, pv[1].sy, pv[2].sy}))));
+    for (int y = y0; y <= y1; ++y)
+        for (int x = x0; x <= x1; ++x) {
+            const double px = x + 0.5, py = y + 0.5;
+            double w[3];
+            for (int k = 0; k < 3; ++k) {
+                const Projected& a = pv[(k + 1) % 3];
+                const Projected& b = pv[(k + 2) % 3];
+                w[k] = ((b.sx - a.sx) * (py - a.sy) - (px - a.sx) * (b.sy - a.sy)) / area;
+            }
+            if (w[0] < 0 || w[1] < 0 || w[2] < 0) continue;
+            const double iz = w[0] * pv[0].iz + w[1] * pv[1].iz + w[2] * pv[2].iz;
+            const size_t at = static_cast<size_t>(y) * c.w + x;
+            if (iz <= c.depth[at]) continue;
+            c.depth[at] = iz;
+            const double pw[3] = {w[0] * pv[0].iz / iz, w[1] * pv[1].iz / iz, w[2] * pv[2].iz / iz};  // perspective-correct
+            c.color[at] = Shade(pv, pw, tex, lod, 1.0 / iz, light, cam);
+        }
+}
+
+// The triangles of one piece; those behind the camera or facing away are left out.
+void DrawPiece(Canvas& c, const content::Mesh& mesh, const Mips* tex, const ThumbnailLight& light, const Camera& cam) {
+    const int texSize = tex ? tex->size[0] : 1;
+    for (size_t t = 0; t + 2 < mesh.idx.size(); t += 3) {
+        Projected pv[3];
+        bool behind = false;
+        for (int k = 0; k < 3 && !behind; ++k) {
+            const size_t vi = mesh.idx[t + k];
+            if (vi >= mesh.pos.size()) { behind = true; break; }
+            const V3 r = mesh.pos[vi] - cam.eye;
+            const double z = Dot(r, cam.forward);
+            behind = z < 0.1;
+            const double px = Dot(r, cam.right) / (z * cam.tanHalf * cam.aspect);
+            const double py = Dot(r, cam.up) / (z * cam.tanHalf);
+            pv[k] = Projected{(px + 1.0) * 0.5 * c.w, (1.0 - py) * 0.5 * c.h, 1.0 / z, mesh.nrm[vi], mesh.uv[vi][0], mesh.uv[vi][1]};
+        }
+        if (behind) continue;
+        // Screen rows run down, so a front face (clockwise as seen) has a positive signed area here.
+        const double area = (pv[1].sx - pv[0].sx) * (pv[2].sy - pv[0].sy) - (pv[2].sx - pv[0].sx) * (pv[1].sy - pv[0].sy);
+        if (area <= 1e-9) continue;
+        // One mip level a triangle, from its texels per covered sample.
+        int lod = 0;
+        if (tex) {
+            const double uvArea = std::fabs((pv[1].u - pv[0].u) * (pv[2].v - pv[0].v) - (pv[2].u - pv[0].u) * (pv[1].v - pv[0].v)) *
+                                  texSize * texSize;
+            if (uvArea > area) lod = static_cast<int>(std::floor(0.5 * std::log2(uvArea / area)));
+        }
+        Fill(c, pv, area, tex, lod, light, cam);
+    }
+}
+
+}  // namespace
+
 std::vector<unsigned char> Thumbnail::Render(const ThumbnailLight& light) const {
     if (width_ <= 0 || height_ <= 0) throw std::runtime_error("a track picture needs a size");
-    const int W = width_ * kSuper, H = height_ * kSuper;
-    std::vector<V3> color(static_cast<size_t>(W) * H);
-    std::vector<double> depth(static_cast<size_t>(W) * H, 0.0);  // 1 / distance; 0 is nothing drawn
+    Canvas canvas;
+    canvas.w = width_ * kSuper;
+    canvas.h = height_ * kSuper;
+    canvas.color.resize(static_cast<size_t>(canvas.w) * canvas.h);
+    canvas.depth.assign(static_cast<size_t>(canvas.w) * canvas.h, 0.0);
 
     std::vector<const content::Mesh*> framed;
     for (const Piece& p : pieces_)
         if (p.frame) framed.push_back(&p.mesh);
     if (framed.empty())
         for (const Piece& p : pieces_) framed.push_back(&p.mesh);
-    const Camera cam = Frame(framed, static_cast<double>(W) / H);
-
-    // The sky behind: the horizon colour rising into a deeper zenith.
-    const V3 zenith = Mul(light.sky, V3(0.62, 0.74, 0.95));
-    for (int y = 0; y < H; ++y) {
-        for (int x = 0; x < W; ++x) {
-            const double sx = (2.0 * (x + 0.5) / W - 1.0) * cam.tanHalf * cam.aspect;
-            const double sy = (1.0 - 2.0 * (y + 0.5) / H) * cam.tanHalf;
-            const V3 ray = Normalized(cam.forward + cam.right * sx + cam.up * sy);
-            color[static_cast<size_t>(y) * W + x] = Mix(light.sky, zenith, std::sqrt(std::max(ray.y, 0.0)));
-        }
-    }
+    const Camera cam = Frame(framed, static_cast<double>(canvas.w) / canvas.h);
+    FillSky(canvas, cam, light);
 
     std::map<const Picture*, Mips> mips;
-    const V3 toSun = Normalized(light.sunForward * -1.0);
     for (const Piece& piece : pieces_) {
         const Mips* tex = nullptr;
         if (piece.picture && piece.picture->width > 0) {
@@ -153,70 +250,7 @@ std::vector<unsigned char> Thumbnail::Render(const ThumbnailLight& light) const 
             if (it == mips.end()) it = mips.emplace(piece.picture, BuildMips(*piece.picture)).first;
             tex = &it->second;
         }
-        const int texSize = tex ? tex->size[0] : 1;
-        const content::Mesh& mesh = piece.mesh;
-        for (size_t t = 0; t + 2 < mesh.idx.size(); t += 3) {
-            struct Proj { double sx, sy, iz; V3 n; double u, v; } pv[3];
-            bool behind = false;
-            for (int k = 0; k < 3; ++k) {
-                const size_t vi = mesh.idx[t + k];
-                if (vi >= mesh.pos.size()) { behind = true; break; }
-                const V3 r = mesh.pos[vi] - cam.eye;
-                const double z = Dot(r, cam.forward);
-                if (z < 0.1) { behind = true; break; }
-                const double px = Dot(r, cam.right) / (z * cam.tanHalf * cam.aspect);
-                const double py = Dot(r, cam.up) / (z * cam.tanHalf);
-                pv[k] = Proj{(px + 1.0) * 0.5 * W, (1.0 - py) * 0.5 * H, 1.0 / z, mesh.nrm[vi], mesh.uv[vi][0], mesh.uv[vi][1]};
-            }
-            if (behind) continue;
-            // Screen rows run down, so a front face (clockwise as seen) has a positive signed area here.
-            const double area = (pv[1].sx - pv[0].sx) * (pv[2].sy - pv[0].sy) - (pv[2].sx - pv[0].sx) * (pv[1].sy - pv[0].sy);
-            if (area <= 1e-9) continue;
-            // One mip level a triangle, from its texels per covered sample.
-            int lod = 0;
-            if (tex) {
-                const double uvArea = std::fabs((pv[1].u - pv[0].u) * (pv[2].v - pv[0].v) - (pv[2].u - pv[0].u) * (pv[1].v - pv[0].v)) *
-                                      texSize * texSize;
-                if (uvArea > area) lod = static_cast<int>(std::floor(0.5 * std::log2(uvArea / area)));
-            }
-            const int x0 = std::max(0, static_cast<int>(std::floor(std::min({pv[0].sx, pv[1].sx, pv[2].sx}))));
-            const int x1 = std::min(W - 1, static_cast<int>(std::ceil(std::max({pv[0].sx, pv[1].sx, pv[2].sx}))));
-            const int y0 = std::max(0, static_cast<int>(std::floor(std::min({pv[0].sy, pv[1].sy, pv[2].sy}))));
-            const int y1 = std::min(H - 1, static_cast<int>(std::ceil(std::max({pv[0].sy, pv[1].sy, pv[2].sy}))));
-            for (int y = y0; y <= y1; ++y) {
-                for (int x = x0; x <= x1; ++x) {
-                    const double px = x + 0.5, py = y + 0.5;
-                    double w[3];
-                    for (int k = 0; k < 3; ++k) {
-                        const Proj& a = pv[(k + 1) % 3];
-                        const Proj& b = pv[(k + 2) % 3];
-                        w[k] = ((b.sx - a.sx) * (py - a.sy) - (px - a.sx) * (b.sy - a.sy)) / area;
-                    }
-                    if (w[0] < 0 || w[1] < 0 || w[2] < 0) continue;
-                    const double iz = w[0] * pv[0].iz + w[1] * pv[1].iz + w[2] * pv[2].iz;
-                    const size_t at = static_cast<size_t>(y) * W + x;
-                    if (iz <= depth[at]) continue;
-                    depth[at] = iz;
-                    // Perspective-correct weights.
-                    double pw[3];
-                    for (int k = 0; k < 3; ++k) pw[k] = w[k] * pv[k].iz / iz;
-                    const V3 n = Normalized(pv[0].n * pw[0] + pv[1].n * pw[1] + pv[2].n * pw[2]);
-                    V3 albedo(0.5, 0.5, 0.5);
-                    if (tex) {
-                        const double u = pv[0].u * pw[0] + pv[1].u * pw[1] + pv[2].u * pw[2];
-                        const double v = pv[0].v * pw[0] + pv[1].v * pw[1] + pv[2].v * pw[2];
-                        albedo = Sample(*tex, lod, u, v);
-                    }
-                    const double lambert = std::max(0.0, Dot(n, toSun));
-                    V3 c = Mul(albedo, light.ambient + light.sunColor * lambert);
-                    if (light.fog) {
-                        const double f = kFogDensity * std::max(0.0, 1.0 / iz - cam.nearest);
-                        c = Mix(light.sky, c, std::exp(-f * f));
-                    }
-                    color[at] = c;
-                }
-            }
-        }
+        DrawPiece(canvas, piece.mesh, tex, light, cam);
     }
 
     // Box filter down to the picture, then to 8-bit rows.
@@ -225,7 +259,8 @@ std::vector<unsigned char> Thumbnail::Render(const ThumbnailLight& light) const 
         for (int x = 0; x < width_; ++x) {
             V3 sum;
             for (int j = 0; j < kSuper; ++j)
-                for (int i = 0; i < kSuper; ++i) sum = sum + color[static_cast<size_t>(y * kSuper + j) * W + x * kSuper + i];
+                for (int i = 0; i < kSuper; ++i)
+                    sum = sum + canvas.color[static_cast<size_t>(y * kSuper + j) * canvas.w + x * kSuper + i];
             sum = sum * (1.0 / (kSuper * kSuper));
             unsigned char* o = &out[(static_cast<size_t>(y) * width_ + x) * 3];
             o[0] = Byte(sum.x);

@@ -87,6 +87,37 @@ const std::map<std::string, Surface>& Surfaces() {
     return s;
 }
 
+// One texel of a ground picture of `kind` at pixel (x, y), uv (u, v).
+void GroundTexel(const std::string& kind, int x, int y, double u, double v, std::uint32_t seed, double (&rgb)[3]) {
+    if (kind == "Kerb") {
+        bool red = (y / 32) % 2 == 0;
+        double shade = 0.92 + 0.08 * Fbm(u, v, 4, seed);
+        rgb[0] = red ? 0.78 * shade : 0.93 * shade;
+        rgb[1] = red ? 0.12 * shade : 0.93 * shade;
+        rgb[2] = red ? 0.1 * shade : 0.93 * shade;
+    } else if (kind == "Barrier") {
+        bool stripe = ((x + y) / 32) % 2 == 0;
+        double shade = 0.9 + 0.1 * Fbm(u, v, 4, seed);
+        rgb[0] = stripe ? 0.85 * shade : 0.82 * shade;
+        rgb[1] = stripe ? 0.2 * shade : 0.82 * shade;
+        rgb[2] = stripe ? 0.12 * shade : 0.8 * shade;
+    } else if (kind == "Lines") {  // asphalt with a painted centre line along v
+        const Surface& s = Surfaces().at("Asphalt");
+        double f = Fbm(u, v, s.scale, seed);
+        double g = (Hash(x, y, seed + 99) - 0.5) * s.grain;
+        bool paint = std::fabs(u - 0.5) < 0.012 && (y / 48) % 2 == 0;
+        for (int c = 0; c < 3; ++c) rgb[c] = paint ? 0.85 : s.base[c] + (f - 0.5) * s.vary[c] * 2 + g;
+    } else {
+        const Surface& s = Surfaces().at(kind);
+        double f = Fbm(u, v, s.scale, seed);
+        double g = (Hash(x, y, seed + 99) - 0.5) * s.grain;
+        for (int c = 0; c < 3; ++c) rgb[c] = s.base[c] + (f - 0.5) * s.vary[c] * 2 + g;
+        if (kind == "Concrete" && (x % 128 < 2 || y % 128 < 2))  // slab joints
+            for (double& c : rgb) c *= 0.72;
+        if (kind == "Wood" && (y % 64 < 2)) for (double& c : rgb) c *= 0.6;  // planks
+    }
+}
+
 Picture WriteTexture(const fs::path& file, const std::string& kind, std::uint32_t seed) {
     const int n = 256;
     std::vector<unsigned char> px(static_cast<std::size_t>(n) * n * 3);
@@ -94,33 +125,7 @@ Picture WriteTexture(const fs::path& file, const std::string& kind, std::uint32_
         for (int x = 0; x < n; ++x) {
             double u = static_cast<double>(x) / n, v = static_cast<double>(y) / n;
             double rgb[3];
-            if (kind == "Kerb") {
-                bool red = (y / 32) % 2 == 0;
-                double shade = 0.92 + 0.08 * Fbm(u, v, 4, seed);
-                rgb[0] = red ? 0.78 * shade : 0.93 * shade;
-                rgb[1] = red ? 0.12 * shade : 0.93 * shade;
-                rgb[2] = red ? 0.1 * shade : 0.93 * shade;
-            } else if (kind == "Barrier") {
-                bool stripe = ((x + y) / 32) % 2 == 0;
-                double shade = 0.9 + 0.1 * Fbm(u, v, 4, seed);
-                rgb[0] = stripe ? 0.85 * shade : 0.82 * shade;
-                rgb[1] = stripe ? 0.2 * shade : 0.82 * shade;
-                rgb[2] = stripe ? 0.12 * shade : 0.8 * shade;
-            } else if (kind == "Lines") {  // asphalt with a painted centre line along v
-                const Surface& s = Surfaces().at("Asphalt");
-                double f = Fbm(u, v, s.scale, seed);
-                double g = (Hash(x, y, seed + 99) - 0.5) * s.grain;
-                bool paint = std::fabs(u - 0.5) < 0.012 && (y / 48) % 2 == 0;
-                for (int c = 0; c < 3; ++c) rgb[c] = paint ? 0.85 : s.base[c] + (f - 0.5) * s.vary[c] * 2 + g;
-            } else {
-                const Surface& s = Surfaces().at(kind);
-                double f = Fbm(u, v, s.scale, seed);
-                double g = (Hash(x, y, seed + 99) - 0.5) * s.grain;
-                for (int c = 0; c < 3; ++c) rgb[c] = s.base[c] + (f - 0.5) * s.vary[c] * 2 + g;
-                if (kind == "Concrete" && (x % 128 < 2 || y % 128 < 2))  // slab joints
-                    for (double& c : rgb) c *= 0.72;
-                if (kind == "Wood" && (y % 64 < 2)) for (double& c : rgb) c *= 0.6;  // planks
-            }
+            GroundTexel(kind, x, y, u, v, seed, rgb);
             for (int c = 0; c < 3; ++c)
                 px[(static_cast<std::size_t>(y) * n + x) * 3 + c] =
                     static_cast<unsigned char>(std::lround(std::clamp(rgb[c], 0.0, 1.0) * 255.0));
