@@ -100,12 +100,14 @@ TEST_F(ShadowSkyTest, TheSunCastsShadowsAsTheLevelAndTheRenderersAllow) {
         const int shade = RedAt(img, cam, Vector3(2, 0, 0));
         // In the sun: 0.8 x (0.2 + cos 45); in the shadow: 0.8 x 0.2.
         EXPECT_NEAR(sunny, 255 * 0.8 * (0.2 + 0.7071), 8);
-        if (c.shadowed)
+        if (c.shadowed) {
             EXPECT_NEAR(shade, 255 * 0.8 * 0.2, 8);
-        else
+        } else {
             EXPECT_NEAR(shade, sunny, 10);  // the highlight moves a little across the ground
-        if (c.cast == ShadowCastingMode::ShadowsOnly)
+        }
+        if (c.cast == ShadowCastingMode::ShadowsOnly) {
             EXPECT_NEAR(RedAt(img, cam, Vector3(0, 2.5f, 0)), sunny, 8) << "a shadow-only caster is not drawn";
+        }
         // A fresh scene for the next case.
         TearDown();
         SetUp();
