@@ -197,13 +197,15 @@ void GraphicsDevice::PresentScreen(int windowWidth, int windowHeight) {
 }
 
 // --- resources ------------------------------------------------------------------------------------------------
-unsigned GraphicsDevice::Program(const Shader& shader) {
-    const size_t id = static_cast<size_t>(shader.id());
+unsigned GraphicsDevice::Program(const Shader& shader, bool shadows) {
+    // Two variants a shader: with the sun's shadow lookup and without (no cost where nothing is shadowed).
+    const size_t id = static_cast<size_t>(shader.id()) * 2 + (shadows ? 1 : 0);
     if (programs_.size() <= id) programs_.resize(id + 1);
     ProgramEntry& e = programs_[id];
     if (e.program || e.failed) return e.program;
     std::string log;
-    e.program = gl::BuildProgram(gl::VertexSource(shader.features()), gl::FragmentSource(shader.features()), log);
+    const std::string features = shadows ? shader.features() + " SHADOWS" : shader.features();
+    e.program = gl::BuildProgram(gl::VertexSource(features), gl::FragmentSource(features), log);
     if (!e.program) {
         e.failed = true;
         Log::Errorf("shader \"{}\" does not build: {}", shader.name(), log);
@@ -664,7 +666,8 @@ void GraphicsDevice::SubmitDraws(const std::vector<Draw>& draws, const LightSet&
 void GraphicsDevice::SubmitDraw(const Draw& d, const LightSet& lights, const ShadowPass& shadow,
                                 const Matrix4x4& view, const Matrix4x4& proj, const Vector3& camPos) {
     Shader* shader = d.material->shader();
-    const unsigned program = Program(*shader);
+    const bool receive = shadow.on && d.renderer->receiveShadows;
+    const unsigned program = Program(*shader, receive);
     if (!program) return;
     const unsigned vao = d.mesh->Bind();
     if (!vao) return;
@@ -693,11 +696,9 @@ void GraphicsDevice::SubmitDraw(const Draw& d, const LightSet& lights, const Sha
     glUniform4f(UniformLocation(program, "u_fog"), fog.r, fog.g, fog.b,
                 RenderSettings::fog ? std::max(RenderSettings::fogDensity, 0.0f) : 0.0f);
     if (GLint loc = UniformLocation(program, "u_shadowMap"); loc >= 0) {
-        const bool receive = shadow.on && d.renderer->receiveShadows;
         glUniform1i(loc, kShadowUnit);
-        glUniform1i(UniformLocation(program, "u_shadowLight"), receive ? shadow.light : -1);
-        glUniform4f(UniformLocation(program, "u_shadowParams"), shadow.texelWorld, shadow.soft, receive ? 1.0f : 0.0f,
-                    shadow.distance);
+        glUniform1i(UniformLocation(program, "u_shadowLight"), shadow.light);
+        glUniform4f(UniformLocation(program, "u_shadowParams"), shadow.texelWorld, shadow.soft, 1.0f, shadow.distance);
         glUniformMatrix4fv(UniformLocation(program, "u_shadowMatrix"), 1, GL_FALSE, shadow.worldToShadow.m);
     }
     // Normal maps where the level draws them and the material has one (the flat default changes nothing).

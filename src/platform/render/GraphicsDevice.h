@@ -64,8 +64,9 @@ public:
     // A framebuffer with colour and depth of the given size, kept for reuse (captures).
     RenderTarget ScratchTarget(int width, int height);
 
-    // Programs by shader; compiled at first use. 0 (and one error line) when the GLSL does not build.
-    unsigned Program(const Shader& shader);
+    // Programs by shader, with or without the sun's shadows; compiled at first use. 0 (and one error line) when
+    // the GLSL does not build.
+    unsigned Program(const Shader& shader, bool shadows = false);
 
 private:
     GraphicsDevice() = default;

@@ -144,7 +144,7 @@ uniform sampler2D _BumpMap;
 uniform vec4 _BumpMap_ST;
 uniform int u_normalMaps;  // 0: the quality level draws no normal maps
 #endif
-#ifdef LIT
+#if defined(LIT) && defined(SHADOWS)
 uniform sampler2DShadow u_shadowMap;
 uniform mat4 u_shadowMatrix;
 uniform vec4 u_shadowParams;  // x one texel in metres, y soft (3 x 3 taps), z on, w fade-out distance
@@ -153,7 +153,7 @@ uniform int u_shadowLight;
 
 vec2 ST(vec4 st) { return v_uv * st.xy + st.zw; }
 
-#ifdef LIT
+#if defined(LIT) && defined(SHADOWS)
 // 1 lit, 0 in the sun's shadow. The point is pushed off the surface by a texel or two against acne.
 float Shadow(vec3 n, vec3 l) {
     if (u_shadowParams.z < 0.5) return 1.0;
@@ -201,7 +201,7 @@ vec3 Light(vec3 albedo, vec3 n, float shininess, float specular) {
         float diffuse = max(dot(n, l), 0.0);
         vec3 h = normalize(l + view);
         float spec = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), shininess) * specular : 0.0;
-#ifdef LIT
+#if defined(LIT) && defined(SHADOWS)
         if (i == u_shadowLight && diffuse > 0.0) attenuation *= Shadow(n, l);
 #endif
         result += (albedo * diffuse + vec3(spec)) * u_lightColor[i].rgb * attenuation;
