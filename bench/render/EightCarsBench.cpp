@@ -2,7 +2,7 @@
 // under its sun and sky, drawn off-screen at 1280 x 720 from a chase camera behind one of them, on each quality
 // level (Medium is the one the target is for). The time covers the whole frame on the GPU as well (each frame
 // ends by reading a pixel back). Target: 16.7 ms or less on Medium (60 frames a second).
-// Counters: "draws" = renderers in the scene, "ms/frame" the mean.
+// The time per iteration is the frame time; counter "draws" = renderers in the scene.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -79,16 +79,12 @@ void BM_EightCars(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) device->RenderFrame();  // uploads and programs
 
     const RenderTarget screen = device->screen();
-    int frames = 0;
     for (auto _ : state) {
         device->RenderFrame();
         Image pixel = device->ReadFramebuffer(screen.framebuffer, 640, 360, 1, 1);
         benchmark::DoNotOptimize(pixel.pixels.data());
-        ++frames;
     }
     state.counters["draws"] = static_cast<double>(Renderer::All().size());
-    state.counters["ms/frame"] = benchmark::Counter(static_cast<double>(frames) * 1e-3,
-                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     RenderSettings::skybox.reset();
     Runtime::Shutdown();
 }
