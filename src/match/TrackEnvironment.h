@@ -1,7 +1,14 @@
 #pragma once
-// TrackEnvironment: the lighting of a track scene (ambient light and fog), applied when the scene is created.
+// TrackEnvironment: the lighting of a track scene (ambient light, fog and the sky), applied when the scene is
+// created; the sky goes with the scene.
+#include <memory>
+
 #include "platform/engine/Component.h"
 #include "platform/math/Color.h"
+
+namespace engine {
+class Material;
+}
 
 class TrackEnvironment : public engine::Behaviour {
 public:
@@ -9,4 +16,8 @@ public:
     bool fog = false;
     engine::Color fogColor{0.5f, 0.5f, 0.5f, 1.0f};
     void OnCreate() override;
+    void OnDestroyed() override;
+
+private:
+    std::shared_ptr<engine::Material> sky_;
 };

@@ -93,6 +93,10 @@ GraphicsDevice::~GraphicsDevice() {
     for (ProgramEntry& p : programs_)
         if (p.program) glDeleteProgram(p.program);
     glDeleteTextures(5, defaultTextures_);
+    if (shadowProgram_) glDeleteProgram(shadowProgram_);
+    if (shadowDepth_) glDeleteTextures(1, &shadowDepth_);
+    if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
+    if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
     FreeFramebuffer(screen_);
     FreeFramebuffer(scratch_);
     if (g_active == this) {
@@ -193,13 +197,15 @@ void GraphicsDevice::PresentScreen(int windowWidth, int windowHeight) {
 }
 
 // --- resources ------------------------------------------------------------------------------------------------
-unsigned GraphicsDevice::Program(const Shader& shader) {
-    const size_t id = static_cast<size_t>(shader.id());
+unsigned GraphicsDevice::Program(const Shader& shader, bool shadows) {
+    // Two variants a shader: with the sun's shadow lookup and without (no cost where nothing is shadowed).
+    const size_t id = static_cast<size_t>(shader.id()) * 2 + (shadows ? 1 : 0);
     if (programs_.size() <= id) programs_.resize(id + 1);
     ProgramEntry& e = programs_[id];
     if (e.program || e.failed) return e.program;
     std::string log;
-    e.program = gl::BuildProgram(gl::VertexSource(shader.features()), gl::FragmentSource(shader.features()), log);
+    const std::string features = shadows ? shader.features() + " SHADOWS" : shader.features();
+    e.program = gl::BuildProgram(gl::VertexSource(features), gl::FragmentSource(features), log);
     if (!e.program) {
         e.failed = true;
         Log::Errorf("shader \"{}\" does not build: {}", shader.name(), log);
@@ -273,8 +279,9 @@ void GraphicsDevice::RenderCamera(Camera& camera, const RenderTarget& fallback) 
     const Rect r = camera.rect;
     const float x0 = std::clamp(r.x, 0.0f, 1.0f), y0 = std::clamp(r.y, 0.0f, 1.0f);
     const float x1 = std::clamp(r.x + r.width, 0.0f, 1.0f), y1 = std::clamp(r.y + r.height, 0.0f, 1.0f);
-    const int px = static_cast<int>(x0 * target.width + 0.5f), py = static_cast<int>(y0 * target.height + 0.5f);
-    const int pw = static_cast<int>(x1 * target.width + 0.5f) - px, ph = static_cast<int>(y1 * target.height + 0.5f) - py;
+    const int px = static_cast<int>(std::lround(x0 * target.width)), py = static_cast<int>(std::lround(y0 * target.height));
+    const int pw = static_cast<int>(std::lround(x1 * target.width)) - px;
+    const int ph = static_cast<int>(std::lround(y1 * target.height)) - py;
     if (pw > 0 && ph > 0) {
         const Matrix4x4 view = camera.worldToCameraMatrix();
         Matrix4x4 proj;
@@ -307,18 +314,22 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
     glGetIntegerv(GL_VIEWPORT, vp);
     std::vector<Ref<Renderer>> visible = CollectVisible(camera, proj * view);
     InvokeWillRender(visible, camera);
-    // A nested render changed the bindings: bind this camera's target again.
+    const Matrix4x4 camToWorld = view.inverse();
+    const Vector3 camPos = camToWorld.GetPosition();
+    int shadowLight = -1;
+    const LightSet lights = GatherLights(camPos, shadowLight);
+    const ShadowPass shadow = RenderShadowMap(camera, view, proj, shadowLight);
+    // A nested render or the shadow pass changed the bindings: bind this camera's target again.
     Camera::SetCurrent(&camera);
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(vp[0], vp[1], vp[2], vp[3]);
     glEnable(GL_SCISSOR_TEST);
     glScissor(vp[0], vp[1], vp[2], vp[3]);
     ClearTarget(camera);
-    const Matrix4x4 camToWorld = view.inverse();
-    const Vector3 camPos = camToWorld.GetPosition();
+    if (camera.clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox && QualitySettings::sky())
+        DrawSky(view, proj, lights);
     const std::vector<Draw> draws = BuildDrawList(visible, camPos, camToWorld.MultiplyVector(Vector3::forward()).normalized());
-    const LightSet lights = GatherLights(camPos);
-    SubmitDraws(draws, lights, view, proj, camPos);
+    SubmitDraws(draws, lights, shadow, view, proj, camPos);
 }
 
 // Phase 1: enabled renderers on the camera's layers whose bounds meet its view.
@@ -398,7 +409,8 @@ std::vector<GraphicsDevice::Draw> GraphicsDevice::BuildDrawList(std::vector<Ref<
 }
 
 // Phase 5: up to kMaxLights lights, directional ones first, then point and spot lights by distance.
-GraphicsDevice::LightSet GraphicsDevice::GatherLights(const Vector3& camPos) {
+GraphicsDevice::LightSet GraphicsDevice::GatherLights(const Vector3& camPos, int& shadowLight) {
+    shadowLight = -1;
     static_assert(kLights == gl::kMaxLights, "the light set holds what the shaders take");
     std::vector<Light*> lights;
     for (Light* l : Light::All())
@@ -434,28 +446,228 @@ GraphicsDevice::LightSet GraphicsDevice::GatherLights(const Vector3& camPos) {
         col[2] = l->color.b * l->intensity;
         col[3] = 1.0f;
         set.range[i] = l->range;
+        if (shadowLight < 0 && l->type == LightType::Directional && l->shadows != LightShadows::None)
+            shadowLight = static_cast<int>(i);
     }
     return set;
 }
 
+bool GraphicsDevice::EnsureShadowMap(int size) {
+    if (shadowFailed_) return false;
+    if (!shadowProgram_) {
+        std::string log;
+        shadowProgram_ = gl::BuildProgram(gl::DepthVertexSource(), gl::DepthFragmentSource(), log, {"a_position"});
+        if (!shadowProgram_) {
+            shadowFailed_ = true;
+            Log::Errorf("the shadow program does not build, no shadows: {}", log);
+            return false;
+        }
+    }
+    if (shadowFbo_ && shadowSize_ == size) return true;
+    if (shadowDepth_) glDeleteTextures(1, &shadowDepth_);
+    if (!shadowFbo_) glGenFramebuffers(1, &shadowFbo_);
+    glGenTextures(1, &shadowDepth_);
+    glBindTexture(GL_TEXTURE_2D, shadowDepth_);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepth_, 0);
+    glDrawBuffer(GL_NONE);
+    glReadBuffer(GL_NONE);
+    const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE) {
+        Log::Errorf("shadow map {}x{} incomplete (0x{:x}), no shadows", size, size, status);
+        shadowFailed_ = true;
+        return false;
+    }
+    shadowSize_ = size;
+    return true;
+}
+
+// The square light view round the part of the camera's view nearer than `distance`: a sphere round that slice,
+// its size rounded to whole metres and its centre moved in whole texels.
+bool GraphicsDevice::FitShadowView(const Matrix4x4& view, const Matrix4x4& proj, float distance, const Vector3& dir,
+                                   int size, Matrix4x4& lightViewProj, float& texel) {
+    // The view between the near plane and the shadow distance, as world points.
+    const Matrix4x4 invViewProj = (proj * view).inverse();
+    const Vector4 farClip = proj * Vector4(0, 0, distance, 1);
+    const float farNdc = std::clamp(farClip.z / farClip.w, -1.0f, 1.0f);
+    Vector3 corners[8];
+    Vector3 centre = Vector3::zero();
+    for (int i = 0; i < 8; ++i) {
+        const Vector4 c = invViewProj * Vector4((i & 1) ? 1.0f : -1.0f, (i & 2) ? 1.0f : -1.0f, (i & 4) ? farNdc : -1.0f, 1.0f);
+        corners[i] = Vector3(c.x / c.w, c.y / c.w, c.z / c.w);
+        centre = centre + corners[i];
+    }
+    centre = centre * 0.125f;
+    float radius = 0.0f;
+    for (const Vector3& c : corners) radius = std::max(radius, (c - centre).magnitude());
+    radius = std::ceil(radius);
+    if (!std::isfinite(radius) || radius <= 0.0f) return false;
+
+    const Vector3 up = std::fabs(dir.y) > 0.99f ? Vector3::forward() : Vector3::up();
+    const Matrix4x4 lightView = Matrix4x4::LookAt(Vector3::zero(), dir, up);
+    texel = 2.0f * radius / static_cast<float>(size);
+    Vector3 c = lightView.MultiplyPoint(centre);
+    c.x = std::floor(c.x / texel) * texel;
+    c.y = std::floor(c.y / texel) * texel;
+    constexpr float kPullBack = 150.0f;  // casters up to this far towards the sun still cast into the view
+    const Matrix4x4 lightProj = Matrix4x4::Ortho(c.x - radius, c.x + radius, c.y - radius, c.y + radius,
+                                                 c.z - radius - kPullBack, c.z + radius);
+    lightViewProj = lightProj * lightView;
+    return true;
+}
+
+// Every shadow caster's opaque sub-meshes into the shadow map, depth only.
+void GraphicsDevice::DrawShadowCasters(const Matrix4x4& lightViewProj, int size, int cullingMask) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
+    glViewport(0, 0, size, size);
+    glDisable(GL_SCISSOR_TEST);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);  // open meshes (a wall's one side, a roof panel) cast too
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    glUseProgram(shadowProgram_);
+    glUniformMatrix4fv(glGetUniformLocation(shadowProgram_, "u_lightViewProj"), 1, GL_FALSE, lightViewProj.m);
+    const GLint modelLoc = glGetUniformLocation(shadowProgram_, "u_model");
+    for (Renderer* r : Renderer::All()) {
+        if (!r->isActiveAndEnabled() || r->shadowCastingMode == ShadowCastingMode::Off) continue;
+        const int layer = r->gameObject() ? r->gameObject()->layer() : 0;
+        if (!(static_cast<unsigned>(cullingMask) & (1u << (layer & 31)))) continue;
+        if (OutsideView(r->bounds(), lightViewProj)) continue;
+        Matrix4x4 model = Matrix4x4::identity();
+        Mesh* mesh = r->PrepareDraw(model);
+        if (!mesh || mesh->vertexCount() == 0) continue;
+        const unsigned vao = mesh->Bind();
+        if (!vao) continue;
+        glUniformMatrix4fv(modelLoc, 1, GL_FALSE, model.m);
+        const auto& mats = r->sharedMaterials();
+        const int subMeshes = mesh->subMeshCount();
+        for (size_t m = 0; m < mats.size() && static_cast<int>(m) < subMeshes; ++m) {
+            const Material* mat = mats[m].get();
+            // Glass, particles and other see-through surfaces cast no shadow.
+            if (!mat || !mat->shader() || mat->renderQueue() >= 2500) continue;
+            const Mesh::Range range = mesh->SubMeshRange(static_cast<int>(m));
+            if (range.count > 0)
+                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(range.count), GL_UNSIGNED_INT,
+                               reinterpret_cast<const void*>(range.first * sizeof(uint32_t)));
+        }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindVertexArray(0);
+    glUseProgram(0);
+}
+
+// The sun's shadows for one camera: a square map looking along the light, covering a sphere round the part of
+// the camera's view nearer than the shadow distance. The sphere's size does not turn with the camera and its
+// centre moves in whole texels, so shadow edges hold still while the camera turns and drives.
+GraphicsDevice::ShadowPass GraphicsDevice::RenderShadowMap(Camera& camera, const Matrix4x4& view,
+                                                           const Matrix4x4& proj, int shadowLight) {
+    ShadowPass pass;
+    const ShadowQuality quality = QualitySettings::shadows();
+    if (quality == ShadowQuality::Disable || shadowLight < 0 || camera.orthographic) return pass;
+    Light* sun = nullptr;
+    for (Light* l : Light::All())
+        if (l->isActiveAndEnabled() && l->intensity > 0.0f && l->type == LightType::Directional &&
+            l->shadows != LightShadows::None) {
+            sun = l;
+            break;
+        }
+    if (!sun) return pass;
+    const float distance = std::min(QualitySettings::shadowDistance(), camera.farClipPlane);
+    if (!(distance > camera.nearClipPlane)) return pass;
+    const int size = QualitySettings::shadowResolution();
+    if (!EnsureShadowMap(size)) return pass;
+
+    Matrix4x4 lightViewProj;
+    float texel = 0.0f;
+    if (!FitShadowView(view, proj, distance, sun->transform()->forward().normalized(), size, lightViewProj, texel))
+        return pass;
+    DrawShadowCasters(lightViewProj, size, sun->cullingMask);
+
+    const bool soft = quality == ShadowQuality::All && sun->shadows == LightShadows::Soft;
+    glBindTexture(GL_TEXTURE_2D, shadowDepth_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, soft ? GL_LINEAR : GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, soft ? GL_LINEAR : GL_NEAREST);
+    glBindTexture(GL_TEXTURE_2D, 0);
+
+    Matrix4x4 toTexture = Matrix4x4::identity();  // clip -1..1 to texture 0..1
+    for (int k = 0; k < 3; ++k) {
+        toTexture(k, k) = 0.5f;
+        toTexture(k, 3) = 0.5f;
+    }
+    pass.on = true;
+    pass.light = shadowLight;
+    pass.worldToShadow = toTexture * lightViewProj;
+    pass.texelWorld = texel;
+    pass.soft = soft ? 1.0f : 0.0f;
+    pass.distance = distance;
+    return pass;
+}
+
+void GraphicsDevice::DrawSky(const Matrix4x4& view, const Matrix4x4& proj, const LightSet& lights) {
+    Material& sky = *RenderSettings::skybox;
+    if (!sky.shader()) return;
+    const unsigned program = Program(*sky.shader());
+    if (!program) return;
+    if (!skyVao_) glGenVertexArrays(1, &skyVao_);
+    // The ray of a view direction, without the camera's position (the sky is infinitely far).
+    Matrix4x4 rotation = view;
+    rotation(0, 3) = rotation(1, 3) = rotation(2, 3) = 0.0f;
+    const Matrix4x4 inv = (proj * rotation).inverse();
+    glUseProgram(program);
+    glUniformMatrix4fv(UniformLocation(program, "u_invViewProj"), 1, GL_FALSE, inv.m);
+    const bool sun = lights.count > 0 && lights.pos[3] == 0.0f;
+    glUniform4f(UniformLocation(program, "u_sunDir"), lights.pos[0], lights.pos[1], lights.pos[2], sun ? 1.0f : 0.0f);
+    glUniform4f(UniformLocation(program, "u_sunColor"), lights.color[0], lights.color[1], lights.color[2], 1.0f);
+    const Color& fog = RenderSettings::fogColor;
+    glUniform4f(UniformLocation(program, "u_fog"), fog.r, fog.g, fog.b,
+                RenderSettings::fog ? std::max(RenderSettings::fogDensity, 0.0f) : 0.0f);
+    BindMaterial(sky, program);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glBindVertexArray(skyVao_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
+
 // Phase 6: every draw with its program, uniforms, textures, blending and culling.
-void GraphicsDevice::SubmitDraws(const std::vector<Draw>& draws, const LightSet& lights, const Matrix4x4& view,
-                                 const Matrix4x4& proj, const Vector3& camPos) {
+void GraphicsDevice::SubmitDraws(const std::vector<Draw>& draws, const LightSet& lights, const ShadowPass& shadow,
+                                 const Matrix4x4& view, const Matrix4x4& proj, const Vector3& camPos) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    for (const Draw& d : draws) SubmitDraw(d, lights, view, proj, camPos);
+    // The shadow map sits on the last texture unit, after every material's textures.
+    if (shadow.on) {
+        glActiveTexture(GL_TEXTURE0 + kShadowUnit);
+        glBindTexture(GL_TEXTURE_2D, shadowDepth_);
+        glActiveTexture(GL_TEXTURE0);
+    }
+    for (const Draw& d : draws) SubmitDraw(d, lights, shadow, view, proj, camPos);
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }
 
-void GraphicsDevice::SubmitDraw(const Draw& d, const LightSet& lights, const Matrix4x4& view, const Matrix4x4& proj,
-                                const Vector3& camPos) {
+void GraphicsDevice::SubmitDraw(const Draw& d, const LightSet& lights, const ShadowPass& shadow,
+                                const Matrix4x4& view, const Matrix4x4& proj, const Vector3& camPos) {
     Shader* shader = d.material->shader();
-    const unsigned program = Program(*shader);
+    const bool receive = shadow.on && d.renderer->receiveShadows;
+    const unsigned program = Program(*shader, receive);
     if (!program) return;
     const unsigned vao = d.mesh->Bind();
     if (!vao) return;
@@ -483,6 +695,15 @@ void GraphicsDevice::SubmitDraw(const Draw& d, const LightSet& lights, const Mat
     const Color& fog = RenderSettings::fogColor;
     glUniform4f(UniformLocation(program, "u_fog"), fog.r, fog.g, fog.b,
                 RenderSettings::fog ? std::max(RenderSettings::fogDensity, 0.0f) : 0.0f);
+    if (GLint loc = UniformLocation(program, "u_shadowMap"); loc >= 0) {
+        glUniform1i(loc, kShadowUnit);
+        glUniform1i(UniformLocation(program, "u_shadowLight"), shadow.light);
+        glUniform4f(UniformLocation(program, "u_shadowParams"), shadow.texelWorld, shadow.soft, 1.0f, shadow.distance);
+        glUniformMatrix4fv(UniformLocation(program, "u_shadowMatrix"), 1, GL_FALSE, shadow.worldToShadow.m);
+    }
+    // Normal maps where the level draws them and the material has one (the flat default changes nothing).
+    if (GLint loc = UniformLocation(program, "u_normalMaps"); loc >= 0)
+        glUniform1i(loc, QualitySettings::normalMaps() && d.material->GetTexture("_BumpMap") ? 1 : 0);
     BindMaterial(*d.material, program);
 
     switch (shader->blend()) {

@@ -64,8 +64,9 @@ public:
     // A framebuffer with colour and depth of the given size, kept for reuse (captures).
     RenderTarget ScratchTarget(int width, int height);
 
-    // Programs by shader; compiled at first use. 0 (and one error line) when the GLSL does not build.
-    unsigned Program(const Shader& shader);
+    // Programs by shader, with or without the sun's shadows; compiled at first use. 0 (and one error line) when
+    // the GLSL does not build.
+    unsigned Program(const Shader& shader, bool shadows = false);
 
 private:
     GraphicsDevice() = default;
@@ -89,6 +90,7 @@ private:
         size_t order;
     };
     static constexpr int kLights = 8;  // gl::kMaxLights
+    static constexpr int kShadowUnit = 15;  // the texture unit of the shadow map
     struct LightSet {
         int count = 0;
         float pos[kLights * 4] = {}, color[kLights * 4] = {}, range[kLights] = {}, spot[kLights * 4] = {};
@@ -97,11 +99,28 @@ private:
     void InvokeWillRender(std::vector<Ref<Renderer>>& visible, Camera& camera);
     void ClearTarget(Camera& camera);
     std::vector<Draw> BuildDrawList(std::vector<Ref<Renderer>>& visible, const Vector3& camPos, const Vector3& camFwd);
-    LightSet GatherLights(const Vector3& camPos);
-    void SubmitDraws(const std::vector<Draw>& draws, const LightSet& lights, const Matrix4x4& view,
-                     const Matrix4x4& proj, const Vector3& camPos);
-    void SubmitDraw(const Draw& d, const LightSet& lights, const Matrix4x4& view, const Matrix4x4& proj,
-                    const Vector3& camPos);
+    // The light whose shadows are drawn (index into the light set), -1 for none.
+    LightSet GatherLights(const Vector3& camPos, int& shadowLight);
+    // The sun's shadow map for one camera: fitted round the part of the view within the quality level's shadow
+    // distance, drawn from the casters' depth. `on` is false when the level, the light or the context has none.
+    struct ShadowPass {
+        bool on = false;
+        int light = -1;           // index in the light set
+        Matrix4x4 worldToShadow;  // world to shadow-map texture space (0..1 in x, y and depth)
+        float texelWorld = 0.0f;  // one shadow texel in metres
+        float soft = 0.0f;        // 1: filtered over 3 x 3 texels, 0: one hard tap
+        float distance = 0.0f;    // shadows fade out towards it
+    };
+    ShadowPass RenderShadowMap(Camera& camera, const Matrix4x4& view, const Matrix4x4& proj, int shadowLight);
+    static bool FitShadowView(const Matrix4x4& view, const Matrix4x4& proj, float distance, const Vector3& dir,
+                              int size, Matrix4x4& lightViewProj, float& texel);
+    void DrawShadowCasters(const Matrix4x4& lightViewProj, int size, int cullingMask);
+    // The sky behind everything a sky-clearing camera draws (after the clear, before the opaque queue).
+    void DrawSky(const Matrix4x4& view, const Matrix4x4& proj, const LightSet& lights);
+    void SubmitDraws(const std::vector<Draw>& draws, const LightSet& lights, const ShadowPass& shadow,
+                     const Matrix4x4& view, const Matrix4x4& proj, const Vector3& camPos);
+    void SubmitDraw(const Draw& d, const LightSet& lights, const ShadowPass& shadow, const Matrix4x4& view,
+                    const Matrix4x4& proj, const Vector3& camPos);
     void BindMaterial(const Material& material, unsigned program);
 
     std::string rendererName_;
@@ -115,6 +134,12 @@ private:
     unsigned defaultTextures_[5] = {};
     Framebuffer screen_;
     Framebuffer scratch_;
+    // Shadow map: a depth texture with comparison sampling and its framebuffer; the caster program.
+    unsigned shadowFbo_ = 0, shadowDepth_ = 0, shadowProgram_ = 0;
+    int shadowSize_ = 0;
+    bool shadowFailed_ = false;
+    bool EnsureShadowMap(int size);
+    unsigned skyVao_ = 0;
     int screenWidth_ = 640, screenHeight_ = 480;
 };
 

@@ -1,12 +1,15 @@
 #pragma once
 // Lights as components: directional lights shine along their object's forward axis; point lights fade to
 // nothing at their range. The renderer uses up to eight lights per draw, directional ones first.
+#include <memory>
 #include <vector>
 
 #include "platform/engine/Component.h"
 #include "platform/math/Color.h"
 
 namespace engine {
+
+class Material;
 
 enum class LightType { Spot, Directional, Point };
 enum class LightShadows { None, Hard, Soft };
@@ -36,6 +39,9 @@ struct RenderSettings {
     static bool fog;
     static Color fogColor;
     static float fogDensity;
+    // The sky drawn behind what cameras clearing with `CameraClearFlags::Skybox` show (a "Sky/Gradient"
+    // material); none: they clear with their background colour. The quality levels without a sky skip it.
+    static std::shared_ptr<Material> skybox;
 };
 
 }  // namespace engine

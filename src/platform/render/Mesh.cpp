@@ -112,6 +112,41 @@ void Mesh::RecalculateNormals() {
     SetNormals(std::move(n));
 }
 
+void Mesh::RecalculateTangents() {
+    const size_t n = vertices_.size();
+    if (n == 0 || normals_.size() != n || uv_.size() != n) return;
+    std::vector<Vector3> tu(n, Vector3::zero()), tv(n, Vector3::zero());
+    for (const auto& s : subMeshes_) {
+        for (size_t i = 0; i + 2 < s.size(); i += 3) {
+            const uint32_t a = s[i], b = s[i + 1], c = s[i + 2];
+            if (a >= n || b >= n || c >= n) continue;
+            const Vector3 e1 = vertices_[b] - vertices_[a], e2 = vertices_[c] - vertices_[a];
+            const Vector2 d1 = uv_[b] - uv_[a], d2 = uv_[c] - uv_[a];
+            const float det = d1.x * d2.y - d2.x * d1.y;
+            if (std::fabs(det) < 1e-12f) continue;
+            const float r = 1.0f / det;
+            const Vector3 su = (e1 * d2.y - e2 * d1.y) * r, sv = (e2 * d1.x - e1 * d2.x) * r;
+            for (uint32_t v : {a, b, c}) {
+                tu[v] += su;
+                tv[v] += sv;
+            }
+        }
+    }
+    std::vector<Vector4> t(n);
+    for (size_t i = 0; i < n; ++i) {
+        const Vector3& nn = normals_[i];
+        Vector3 u = tu[i] - nn * Vector3::Dot(nn, tu[i]);
+        if (u.sqrMagnitude() < 1e-20f) {
+            // No uv change here: any direction across the normal.
+            u = Vector3::Cross(nn, std::fabs(nn.y) < 0.9f ? Vector3::up() : Vector3::right());
+        }
+        u = u.normalized();
+        const float w = Vector3::Dot(Vector3::Cross(nn, u), tv[i]) < 0.0f ? -1.0f : 1.0f;
+        t[i] = Vector4(u.x, u.y, u.z, w);
+    }
+    SetTangents(std::move(t));
+}
+
 Mesh::Range Mesh::SubMeshRange(int subMesh) const {
     size_t first = 0;
     for (int i = 0; i < subMesh && static_cast<size_t>(i) < subMeshes_.size(); ++i) first += subMeshes_[i].size();

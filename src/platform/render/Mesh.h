@@ -90,6 +90,9 @@ public:
     void RecalculateBounds();
     // Smooth normals from the triangles (area weighted), over all sub-meshes.
     void RecalculateNormals();
+    // Tangents (xyz along +u, w the side of +v) from the positions, normals and uv0, for normal maps; needs all
+    // three streams, else leaves the tangents as they are.
+    void RecalculateTangents();
 
     // Device use: binds the vertex array, uploading changed streams. 0 without a graphics device.
     unsigned Bind();

@@ -147,6 +147,8 @@ struct GltfReader {
         mesh->SetSubMeshCount(static_cast<int>(subs.size()));
         for (size_t s = 0; s < subs.size(); ++s) mesh->SetTriangles(std::move(subs[s]), static_cast<int>(s));
         if (!allNormals && mesh->vertexCount() > 0) mesh->RecalculateNormals();
+        // Normal maps need tangents; a file without them gets them from its uv.
+        if (!allTangents && allUV && mesh->vertexCount() > 0) mesh->RecalculateTangents();
         return mesh;
     }
 

@@ -14,10 +14,13 @@ struct State {
     int version = 0;
     QualityLevel live;
     State() {
-        QualityLevel ultraLow{"UltraLow", AnisotropicFiltering::Disable, ShadowQuality::Disable, 0.0f, 0, 0, 0, 1};
-        QualityLevel low{"Low", AnisotropicFiltering::Disable, ShadowQuality::Disable, 0.0f, 1, 0, 0, 0};
-        QualityLevel medium{"Medium", AnisotropicFiltering::Enable, ShadowQuality::HardOnly, 40.0f, 2, 0, 0, 0};
-        QualityLevel high{"High", AnisotropicFiltering::ForceEnable, ShadowQuality::All, 80.0f, 4, 0, 4, 0};
+        QualityLevel ultraLow{"UltraLow", AnisotropicFiltering::Disable, ShadowQuality::Disable, 0.0f, 0, 0, 0, 1,
+                              0, false, false};
+        QualityLevel low{"Low", AnisotropicFiltering::Disable, ShadowQuality::Disable, 0.0f, 1, 0, 0, 0, 0, false, true};
+        QualityLevel medium{"Medium", AnisotropicFiltering::Enable, ShadowQuality::HardOnly, 40.0f, 2, 0, 0, 0,
+                            1024, true, true};
+        QualityLevel high{"High", AnisotropicFiltering::ForceEnable, ShadowQuality::All, 80.0f, 4, 0, 4, 0,
+                          2048, true, true};
         levels = {ultraLow, low, medium, high};
         live = levels[static_cast<size_t>(index)];
     }
@@ -66,6 +69,14 @@ int QualitySettings::vSyncCount() { return S().live.vSyncCount; }
 void QualitySettings::SetVSyncCount(int c) {
     S().live.vSyncCount = std::clamp(c, 0, 4);
     if (ScreenBackend* b = Screen::backend()) b->SetVSync(S().live.vSyncCount);
+}
+bool QualitySettings::normalMaps() { return S().live.normalMaps; }
+void QualitySettings::SetNormalMaps(bool on) { S().live.normalMaps = on; }
+bool QualitySettings::sky() { return S().live.sky; }
+void QualitySettings::SetSky(bool on) { S().live.sky = on; }
+int QualitySettings::shadowResolution() {
+    const int r = S().live.shadowResolution;
+    return r > 0 ? std::clamp(r, 256, 4096) : 1024;
 }
 
 }  // namespace engine

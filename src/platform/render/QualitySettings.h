@@ -1,7 +1,9 @@
 #pragma once
 // Quality levels by name and index. The levels, lowest first (so the last one is the highest):
-// "UltraLow", "Low", "Medium", "High". Each sets anisotropic filtering, shadows, the pixel light count and
-// vertical sync. Without a graphics device (headless) the values are only kept.
+// "UltraLow", "Low", "Medium", "High". Each sets anisotropic filtering, shadows (none on the two lowest, hard
+// ones on "Medium", filtered ones at twice the map size on "High"), the pixel light count, vertical sync, normal
+// maps (from "Medium" up) and the sky (all but "UltraLow", which clears with the camera's colour). Without a
+// graphics device (headless) the values are only kept.
 #include <string>
 #include <vector>
 
@@ -19,6 +21,9 @@ struct QualityLevel {
     int vSyncCount = 1;
     int antiAliasing = 0;
     int masterTextureLimit = 0;  // 0 full size, 1 half, ...
+    int shadowResolution = 1024;  // texels along each side of the sun's shadow map
+    bool normalMaps = true;       // "_BumpMap" shades lit surfaces
+    bool sky = true;              // sky-clearing cameras draw RenderSettings::skybox
 };
 
 class QualitySettings {
@@ -44,6 +49,11 @@ public:
     static void SetPixelLightCount(int count);
     static int vSyncCount();
     static void SetVSyncCount(int count);
+    static bool normalMaps();
+    static void SetNormalMaps(bool on);
+    static bool sky();
+    static void SetSky(bool on);
+    static int shadowResolution();
 
     // Grows with every change (textures refresh their sampling when it moved).
     static int version();

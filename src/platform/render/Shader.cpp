@@ -51,7 +51,7 @@ void RegisterBuiltIns() {
     // Lit opaque: colour times main texture, diffuse and a faint highlight.
     Shader::Register("Standard", {Col("_Color", 1, 1, 1, 1), Tex("_MainTex", D::White), Tex("_BumpMap", D::Bump),
                                   Float("_Glossiness", 0.5f), Float("_Metallic", 0.0f)},
-                     "LIT TEXTURE OPAQUE", BlendMode::Opaque, 2000, true);
+                     "LIT TEXTURE NORMALMAP OPAQUE", BlendMode::Opaque, 2000, true);
     // Car paint: "_Color0" is the body colour (its presence marks a paint material), "_Color1" the lighter and
     // "_Color2" the darker shade, decals over the base, "_Damage" 0..1 darkens and dulls the paint where
     // "_DamageTex" is bright.
@@ -61,7 +61,7 @@ void RegisterBuiltIns() {
                       Tex("_MainTex", D::White), Tex("_MainTex2", D::Clear), Tex("_DecalTex1", D::Clear),
                       Tex("_DecalTex2", D::Clear), Tex("_DamageTex", D::White), Tex("_BumpMap", D::Bump),
                       Float("_Damage", 0.0f)},
-                     "LIT PAINT OPAQUE", BlendMode::Opaque, 2000, true);
+                     "LIT PAINT NORMALMAP OPAQUE", BlendMode::Opaque, 2000, true);
     // Car glass: "_MainTex" holds four pictures stacked vertically; its offset selects one.
     Shader::Register("Tarnwell/Car Glass",
                      {Col("_Color", 1, 1, 1, 1), Tex("_MainTex", D::White), Tex("_GlassRefTex", D::Gray),
@@ -89,6 +89,13 @@ void RegisterBuiltIns() {
                      {Col("_Color", 1, 1, 1, 1), Tex("_MainTex", D::White), Tex("_ReflectionTex", D::Black),
                       Float("_RefAlpha", 0.5f)},
                      "LIT TEXTURE REFLECTIVE OPAQUE", BlendMode::Opaque, 2000, true);
+    // The sky of a sky-clearing camera (RenderSettings::skybox): a gradient from the ground colour below the
+    // horizon through the horizon colour up to the sky colour overhead, with the sun's disc and glow where the
+    // first directional light shines from.
+    Shader::Register("Sky/Gradient",
+                     {Col("_SkyColor", 0.24f, 0.42f, 0.72f, 1), Col("_HorizonColor", 0.62f, 0.72f, 0.82f, 1),
+                      Col("_GroundColor", 0.32f, 0.31f, 0.3f, 1), Float("_SunSize", 1.6f), Float("_Exposure", 1.0f)},
+                     "SKY", BlendMode::Opaque, 1000, false);
 }
 
 }  // namespace

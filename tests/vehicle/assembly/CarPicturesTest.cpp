@@ -1,6 +1,8 @@
 // Off-screen pictures of dressed cars: one car of each body style, assembled from its template and the saved
 // choices, from the front, side and rear three-quarters, kept in the build folder (car_views/) for a person to
-// look at. The check: the car covers a fair part of the picture without spilling out of it.
+// look at. The check: the car covers a fair part of the picture without spilling out of it. And one car in the
+// first generated arena under the sun and the sky on every quality level (car_place_<level>.png): shadows from
+// "Medium" up, a sky from "Low" up.
 #include <filesystem>
 
 #include "platform/engine/Resources.h"
@@ -8,6 +10,9 @@
 #include "platform/render/Camera.h"
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/Light.h"
+#include "platform/render/Material.h"
+#include "platform/render/QualitySettings.h"
+#include "platform/render/Shader.h"
 #include "platform/render/RenderTestSupport.h"  // tests/platform/render
 #include "platform/render/Screen.h"
 #include "vehicle/CarInfo.h"
@@ -71,6 +76,61 @@ TEST_F(CarPicturesTest, EveryBodyStyleFromThreeSides) {
         }
         Object::DestroyImmediate(car);
     }
+}
+
+TEST_F(CarPicturesTest, CarInAPlaceOnEveryQualityLevel) {
+    auto arena = Resources::Load<Template>("Assets/Prefabs/Tracks_Demo/TrackDemo0");
+    ASSERT_TRUE(arena);
+    Object::Instantiate(*arena);
+    auto* sun = GameObject::Create("Sun");
+    sun->transform()->SetEulerAngles(Vector3(42, 60, 0));
+    Light* light = sun->AddComponent<Light>();
+    light->shadows = LightShadows::Soft;
+    light->intensity = 1.1f;
+    RenderSettings::ambientLight = Color(0.42f, 0.42f, 0.45f, 1);
+    auto sky = std::make_shared<Material>(Shader::Find("Sky/Gradient"));
+    RenderSettings::skybox = sky;
+    auto t = Resources::Load<Template>("Assets/Prefabs/Cars/Car2");
+    ASSERT_TRUE(t);
+    GameObject* car = Object::Instantiate(*t, Vector3(0, 0.6f, -8), Quaternion::Euler(0, 20, 0));
+    car->GetComponent<CarInfo>()->ApplyCarSettings(nullptr, true, true, false);
+    Steps(60);  // settles on its wheels
+    auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();
+    cam->backgroundColor = Color(0, 1, 0, 1);
+    cam->fieldOfView = 40;
+    const Vector3 target = car->transform()->position() + Vector3(0, 0.3f, 0);
+    cam->transform()->SetPosition(target + Vector3(-5.5f, 2.2f, -5.0f));
+    cam->transform()->LookAt(target + Vector3(0, 0.8f, 0));
+    Steps(1);
+
+    std::vector<Image> shots;
+    for (const std::string level : {"UltraLow", "Low", "Medium", "High"}) {
+        QualitySettings::SetQualityLevel(QualitySettings::IndexOf(level));
+        GraphicsDevice* d = GraphicsDevice::active();
+        d->RenderFrame();
+        RenderTarget screen = d->screen();
+        shots.push_back(d->ReadFramebuffer(screen.framebuffer, 0, 0, screen.width, screen.height, 3));
+        shots.back().SavePng((out_ / ("car_place_" + level + ".png")).string());
+    }
+    RenderSettings::skybox.reset();
+    // The top row shows the sky: the camera's colour on "UltraLow", the sky from "Low" up.
+    const uint8_t* ultraTop = shots[0].At(shots[0].width / 2, 0);
+    const uint8_t* lowTop = shots[1].At(shots[1].width / 2, 0);
+    EXPECT_EQ(ultraTop[1], 255);
+    EXPECT_LT(lowTop[1], 250);
+    EXPECT_GT(lowTop[2], lowTop[0]) << "a blue sky";
+    // Shadows: many pixels below the horizon darker than on "Low" on the two upper levels, none on "Low".
+    const auto darker = [&](const Image& a, const Image& b) {
+        long n = 0;
+        for (int y = a.height / 3; y < a.height; ++y)
+            for (int x = 0; x < a.width; ++x)
+                if (int(b.At(x, y)[0]) - int(a.At(x, y)[0]) > 25) ++n;
+        return double(n) / (double(a.width) * a.height);
+    };
+    EXPECT_GT(darker(shots[2], shots[1]), 0.01) << "Medium draws the car's shadow";
+    EXPECT_GT(darker(shots[3], shots[1]), 0.01) << "High draws the car's shadow";
+    EXPECT_LT(darker(shots[1], shots[0]), 0.001) << "Low draws none";
+    Object::DestroyImmediate(car);
 }
 
 }  // namespace

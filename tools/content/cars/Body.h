@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "MeshBuilder.h"
+#include "common/MeshBuilder.h"
 
 namespace carmodels {
+
+using namespace content;  // the shared mesh builder
 
 enum class Style { Hatch, Van, Saloon, Pickup, Coupe, Racer, Buggy };
 

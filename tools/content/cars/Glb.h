@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <vector>
 
-#include "MeshBuilder.h"
+#include "common/MeshBuilder.h"
 
 namespace carmodels {
+
+using namespace content;  // the shared mesh builder
 
 // Returns whether the file was (re)written; throws std::runtime_error when tinygltf cannot encode.
 bool WriteGlb(const std::filesystem::path& file, const std::vector<Mesh>& meshes);

@@ -41,7 +41,7 @@ void Tyre(Mesh& m, double halfWidth, double rOuter, double rInner, int sides) {
             double x = pts[k].first, r = pts[k].second;
             double dx = k == 0 ? -1 : (k == prof ? 1 : 0);
             V3 radial(0, std::sin(a), std::cos(a));
-            V3 n = Norm(V3(dx, 0, 0) + radial * (1.0 - std::fabs(dx) * 0.7));
+            V3 n = Normalized(V3(dx, 0, 0) + radial * (1.0 - std::fabs(dx) * 0.7), V3(0, 1, 0));
             m.Vertex({x, radial.y * r, radial.z * r}, n, 0.48 * k / prof, 4.0 * s / sides);
         }
     }

@@ -4,9 +4,11 @@
 // unit long.
 #include <vector>
 
-#include "MeshBuilder.h"
+#include "common/MeshBuilder.h"
 
 namespace carmodels {
+
+using namespace content;  // the shared mesh builder
 
 struct WheelMeshes {
     Mesh wheel;    // rim and tyre, radius 1 in y and z, about 0.18 wide in x; uvs: tyre in u < 0.5, rim in u > 0.5

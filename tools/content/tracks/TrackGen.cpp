@@ -18,12 +18,9 @@
 #include <string>
 #include <vector>
 
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBIW_WINDOWS_UTF8
-#include <stb_image_write.h>
-
 #include "Geometry.h"
 #include "SceneFx.h"
+#include "Thumbnail.h"
 #include "common/ContentCommon.h"
 
 using namespace content;
@@ -90,50 +87,52 @@ const std::map<std::string, Surface>& Surfaces() {
     return s;
 }
 
-void WriteTexture(const fs::path& file, const std::string& kind, std::uint32_t seed) {
+// One texel of a ground picture of `kind` at pixel (x, y), uv (u, v).
+void GroundTexel(const std::string& kind, int x, int y, double u, double v, std::uint32_t seed, double (&rgb)[3]) {
+    if (kind == "Kerb") {
+        bool red = (y / 32) % 2 == 0;
+        double shade = 0.92 + 0.08 * Fbm(u, v, 4, seed);
+        rgb[0] = red ? 0.78 * shade : 0.93 * shade;
+        rgb[1] = red ? 0.12 * shade : 0.93 * shade;
+        rgb[2] = red ? 0.1 * shade : 0.93 * shade;
+    } else if (kind == "Barrier") {
+        bool stripe = ((x + y) / 32) % 2 == 0;
+        double shade = 0.9 + 0.1 * Fbm(u, v, 4, seed);
+        rgb[0] = stripe ? 0.85 * shade : 0.82 * shade;
+        rgb[1] = stripe ? 0.2 * shade : 0.82 * shade;
+        rgb[2] = stripe ? 0.12 * shade : 0.8 * shade;
+    } else if (kind == "Lines") {  // asphalt with a painted centre line along v
+        const Surface& s = Surfaces().at("Asphalt");
+        double f = Fbm(u, v, s.scale, seed);
+        double g = (Hash(x, y, seed + 99) - 0.5) * s.grain;
+        bool paint = std::fabs(u - 0.5) < 0.012 && (y / 48) % 2 == 0;
+        for (int c = 0; c < 3; ++c) rgb[c] = paint ? 0.85 : s.base[c] + (f - 0.5) * s.vary[c] * 2 + g;
+    } else {
+        const Surface& s = Surfaces().at(kind);
+        double f = Fbm(u, v, s.scale, seed);
+        double g = (Hash(x, y, seed + 99) - 0.5) * s.grain;
+        for (int c = 0; c < 3; ++c) rgb[c] = s.base[c] + (f - 0.5) * s.vary[c] * 2 + g;
+        if (kind == "Concrete" && (x % 128 < 2 || y % 128 < 2))  // slab joints
+            for (double& c : rgb) c *= 0.72;
+        if (kind == "Wood" && (y % 64 < 2)) for (double& c : rgb) c *= 0.6;  // planks
+    }
+}
+
+Picture WriteTexture(const fs::path& file, const std::string& kind, std::uint32_t seed) {
     const int n = 256;
     std::vector<unsigned char> px(static_cast<std::size_t>(n) * n * 3);
     for (int y = 0; y < n; ++y) {
         for (int x = 0; x < n; ++x) {
             double u = static_cast<double>(x) / n, v = static_cast<double>(y) / n;
             double rgb[3];
-            if (kind == "Kerb") {
-                bool red = (y / 32) % 2 == 0;
-                double shade = 0.92 + 0.08 * Fbm(u, v, 4, seed);
-                rgb[0] = red ? 0.78 * shade : 0.93 * shade;
-                rgb[1] = red ? 0.12 * shade : 0.93 * shade;
-                rgb[2] = red ? 0.1 * shade : 0.93 * shade;
-            } else if (kind == "Barrier") {
-                bool stripe = ((x + y) / 32) % 2 == 0;
-                double shade = 0.9 + 0.1 * Fbm(u, v, 4, seed);
-                rgb[0] = stripe ? 0.85 * shade : 0.82 * shade;
-                rgb[1] = stripe ? 0.2 * shade : 0.82 * shade;
-                rgb[2] = stripe ? 0.12 * shade : 0.8 * shade;
-            } else if (kind == "Lines") {  // asphalt with a painted centre line along v
-                const Surface& s = Surfaces().at("Asphalt");
-                double f = Fbm(u, v, s.scale, seed);
-                double g = (Hash(x, y, seed + 99) - 0.5) * s.grain;
-                bool paint = std::fabs(u - 0.5) < 0.012 && (y / 48) % 2 == 0;
-                for (int c = 0; c < 3; ++c) rgb[c] = paint ? 0.85 : s.base[c] + (f - 0.5) * s.vary[c] * 2 + g;
-            } else {
-                const Surface& s = Surfaces().at(kind);
-                double f = Fbm(u, v, s.scale, seed);
-                double g = (Hash(x, y, seed + 99) - 0.5) * s.grain;
-                for (int c = 0; c < 3; ++c) rgb[c] = s.base[c] + (f - 0.5) * s.vary[c] * 2 + g;
-                if (kind == "Concrete" && (x % 128 < 2 || y % 128 < 2))  // slab joints
-                    for (double& c : rgb) c *= 0.72;
-                if (kind == "Wood" && (y % 64 < 2)) for (double& c : rgb) c *= 0.6;  // planks
-            }
+            GroundTexel(kind, x, y, u, v, seed, rgb);
             for (int c = 0; c < 3; ++c)
                 px[(static_cast<std::size_t>(y) * n + x) * 3 + c] =
                     static_cast<unsigned char>(std::lround(std::clamp(rgb[c], 0.0, 1.0) * 255.0));
         }
     }
-    int len = 0;
-    unsigned char* png = stbi_write_png_to_mem(px.data(), n * 3, n, n, 3, &len);
-    if (!png) throw std::runtime_error("cannot encode " + file.string());
-    WriteBytesIfChanged(file, std::string_view(reinterpret_cast<const char*>(png), static_cast<std::size_t>(len)));
-    STBIW_FREE(png);
+    WriteBytesIfChanged(file, EncodePng(n, n, px));
+    return Picture{n, n, std::move(px)};
 }
 
 // The materials every track uses: name -> (texture kind, glossiness).
@@ -145,10 +144,16 @@ const std::vector<std::pair<std::string, std::string>>& MaterialKinds() {
     return m;
 }
 
+// The ground pictures by material name, for the track pictures.
+std::map<std::string, Picture>& GroundPictures() {
+    static std::map<std::string, Picture> pictures;
+    return pictures;
+}
+
 void WriteMaterials(const fs::path& out) {
     std::uint32_t seed = 1;
     for (const auto& [name, kind] : MaterialKinds()) {
-        WriteTexture(out / "Tracks" / "Textures" / (name + ".png"), kind, seed++);
+        GroundPictures()[name] = WriteTexture(out / "Tracks" / "Textures" / (name + ".png"), kind, seed++);
         ordered m;
         m["shader"] = "Standard";
         m["colors"] = ordered{{"_Color", ordered::array({1, 1, 1, 1})}};
@@ -181,9 +186,17 @@ struct Piece {
 };
 
 // Writes the piece's geometry and returns its object.
+// The picture of the track being written: every piece goes into it as well.
+Thumbnail& CurrentPicture() {
+    static Thumbnail picture(320, 200);
+    return picture;
+}
+
 ordered PieceObject(Doc& doc, const fs::path& out, const std::string& trackName, const Piece& p, int& idOut) {
     const std::string geo = "Tracks/Geometry/" + trackName + "_" + p.name;
     WriteBytesIfChanged(out / (geo + ".trackmesh"), p.mesh.Bytes());
+    auto picture = GroundPictures().find(p.material);
+    CurrentPicture().Add(p.mesh, picture == GroundPictures().end() ? nullptr : &picture->second, p.name != "Terrain");
     idOut = doc.Id();
     ordered comps = ordered::array();
     comps.push_back(ordered{{"type", "TrackMesh"}, {"geometry", geo}});
@@ -822,6 +835,24 @@ void WriteCarStandIns(const fs::path& out) {
 
 }  // namespace
 
+V3 V3Of(const json& c) { return V3(c.at(0).get<double>(), c.at(1).get<double>(), c.at(2).get<double>()); }
+
+// Writes the menu picture of the track just written ("Assets/Sprites/Tracks/<name>") from its pieces, under the
+// layout's sun, ambient light, sky and fog, and starts the next picture empty.
+void WriteTrackPicture(const fs::path& out, const std::string& name, const json& layout) {
+    Thumbnail& picture = CurrentPicture();
+    if (picture.empty()) throw std::runtime_error("track " + name + " has no geometry to picture");
+    ThumbnailLight light;
+    const json& sun = layout.at("sun");
+    light.sunForward = ForwardOfEuler(sun.at("rotation")[0].get<double>(), sun.at("rotation")[1].get<double>());
+    light.sunColor = V3Of(sun.at("color")) * sun.at("intensity").get<double>();
+    light.ambient = V3Of(layout.at("ambient"));
+    light.sky = V3Of(layout.at("sky"));
+    light.fog = layout.value("fog", false);
+    WriteBytesIfChanged(out / "Assets" / "Sprites" / "Tracks" / (name + ".png"), picture.RenderPng(light));
+    picture.Clear();
+}
+
 int main(int argc, char** argv) {
     fs::path catalogue, layouts, out;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -843,18 +874,22 @@ int main(int argc, char** argv) {
         for (const json& t : cat.at("tracksDemo")) {
             const std::string scene = t.at("sceneName");
             if (!lay.at("arenas").contains(scene)) throw std::runtime_error("no arena layout for scene " + scene);
-            WriteArena(out, i++, scene, lay.at("arenas").at(scene));
+            WriteArena(out, i, scene, lay.at("arenas").at(scene));
+            WriteTrackPicture(out, "Demo" + std::to_string(i++), lay.at("arenas").at(scene));
         }
         i = 0;
         for (const json& t : cat.at("tracksRace")) {
             const std::string scene = t.at("sceneName");
             if (!lay.at("circuits").contains(scene)) throw std::runtime_error("no circuit layout for scene " + scene);
-            WriteCircuit(out, i++, scene, lay.at("circuits").at(scene));
+            WriteCircuit(out, i, scene, lay.at("circuits").at(scene));
+            WriteTrackPicture(out, "Race" + std::to_string(i++), lay.at("circuits").at(scene));
         }
+        i = 0;
         for (const json& t : cat.at("mapsFreedrive")) {
             const std::string scene = t.at("sceneName");
             if (!lay.at("maps").contains(scene)) throw std::runtime_error("no map layout for scene " + scene);
             WriteMap(out, scene, lay.at("maps").at(scene));
+            WriteTrackPicture(out, "Freedrive" + std::to_string(i++), lay.at("maps").at(scene));
         }
     } catch (const std::exception& e) {
         std::cerr << "wrk_trackgen: " << e.what() << "\n";

@@ -15,6 +15,18 @@ std::string Header(const std::string& defines) {
 }
 
 const char* kVertex = R"GLSL(
+#ifdef SKY
+// The sky: one triangle over the whole view at the far plane; the view ray goes to the fragment.
+uniform mat4 u_invViewProj;
+out vec3 v_ray;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(p, 1.0, 1.0);
+    vec4 farPoint = u_invViewProj * vec4(p, 1.0, 1.0);
+    vec4 nearPoint = u_invViewProj * vec4(p, -1.0, 1.0);
+    v_ray = farPoint.xyz / farPoint.w - nearPoint.xyz / nearPoint.w;
+}
+#else
 in vec3 a_position;
 in vec3 a_normal;
 in vec4 a_tangent;
@@ -26,6 +38,7 @@ uniform mat4 u_proj;
 uniform mat3 u_normalMatrix;
 out vec3 v_worldPos;
 out vec3 v_normal;
+out vec4 v_tangent;
 out vec4 v_color;
 out vec2 v_uv;
 out vec4 v_clip;
@@ -33,16 +46,59 @@ void main() {
     vec4 world = u_model * vec4(a_position, 1.0);
     v_worldPos = world.xyz;
     v_normal = u_normalMatrix * a_normal;
+    v_tangent = vec4(mat3(u_model) * a_tangent.xyz, a_tangent.w);
     v_color = a_color;
     v_uv = a_uv0;
     gl_Position = u_proj * (u_view * world);
     v_clip = gl_Position;
 }
+#endif
+)GLSL";
+
+// Shadow casters: depth only.
+const char* kDepthVertex = R"GLSL(#version 330 core
+in vec3 a_position;
+uniform mat4 u_model;
+uniform mat4 u_lightViewProj;
+void main() { gl_Position = u_lightViewProj * (u_model * vec4(a_position, 1.0)); }
+)GLSL";
+const char* kDepthFragment = R"GLSL(#version 330 core
+void main() {}
 )GLSL";
 
 const char* kFragment = R"GLSL(
+#ifdef SKY
+in vec3 v_ray;
+out vec4 o_color;
+uniform vec4 _SkyColor;      // overhead
+uniform vec4 _HorizonColor;  // at the horizon
+uniform vec4 _GroundColor;   // below it
+uniform float _SunSize;      // the sun disc's radius in degrees; 0 hides it
+uniform float _Exposure;
+uniform vec4 u_fog;          // rgb colour, a density; 0 = no fog
+uniform vec4 u_sunDir;       // the way the sun shines (w 1 when there is one)
+uniform vec4 u_sunColor;
+void main() {
+    vec3 d = normalize(v_ray);
+    float up = d.y;
+    // A wide pale band at the horizon, deepening overhead; the ground colour a little below it.
+    vec3 sky = up >= 0.0 ? mix(_HorizonColor.rgb, _SkyColor.rgb, pow(smoothstep(0.0, 1.0, up), 0.7))
+                         : mix(_HorizonColor.rgb, _GroundColor.rgb, smoothstep(0.0, 0.25, -up));
+    if (u_sunDir.w > 0.5 && _SunSize > 0.0) {
+        float c = dot(d, -u_sunDir.xyz);
+        float size = radians(_SunSize);
+        float disc = smoothstep(cos(size), cos(size * 0.7), c);
+        float glow = pow(max(c, 0.0), 48.0) * 0.35 + pow(max(c, 0.0), 6.0) * 0.08;
+        sky += u_sunColor.rgb * (disc * 4.0 + glow) * (up > -0.02 ? 1.0 : 0.0);
+    }
+    // Fog thickens towards the horizon, so that fogged ground meets the sky.
+    if (u_fog.a > 0.0) sky = mix(sky, u_fog.rgb, 1.0 - smoothstep(0.0, 0.3, abs(up)));
+    o_color = vec4(sky * _Exposure, 1.0);
+}
+#else
 in vec3 v_worldPos;
 in vec3 v_normal;
+in vec4 v_tangent;
 in vec4 v_color;
 in vec2 v_uv;
 in vec4 v_clip;
@@ -83,8 +139,43 @@ uniform float u_lightRange[MAX_LIGHTS];
 uniform vec4 u_lightSpot[MAX_LIGHTS];
 uniform vec3 u_ambient;
 uniform vec3 u_cameraPos;
+#ifdef NORMALMAP
+uniform sampler2D _BumpMap;
+uniform vec4 _BumpMap_ST;
+uniform int u_normalMaps;  // 0: the quality level draws no normal maps
+#endif
+#if defined(LIT) && defined(SHADOWS)
+uniform sampler2DShadow u_shadowMap;
+uniform mat4 u_shadowMatrix;
+uniform vec4 u_shadowParams;  // x one texel in metres, y soft (3 x 3 taps), z on, w fade-out distance
+uniform int u_shadowLight;
+#endif
 
 vec2 ST(vec4 st) { return v_uv * st.xy + st.zw; }
+
+#if defined(LIT) && defined(SHADOWS)
+// 1 lit, 0 in the sun's shadow. The point is pushed off the surface by a texel or two against acne.
+float Shadow(vec3 n, vec3 l) {
+    if (u_shadowParams.z < 0.5) return 1.0;
+    float dist = length(u_cameraPos - v_worldPos);
+    if (dist > u_shadowParams.w) return 1.0;
+    float slope = clamp(1.0 - dot(n, l), 0.0, 1.0);
+    vec3 p = v_worldPos + n * u_shadowParams.x * (0.6 + 1.6 * slope) + l * u_shadowParams.x * 0.5;
+    vec4 s = u_shadowMatrix * vec4(p, 1.0);
+    if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    float lit = 0.0;
+    if (u_shadowParams.y > 0.5) {
+        vec2 texel = 1.0 / vec2(textureSize(u_shadowMap, 0));
+        for (int y = -1; y <= 1; ++y)
+            for (int x = -1; x <= 1; ++x) lit += texture(u_shadowMap, vec3(s.xy + vec2(x, y) * texel, s.z));
+        lit /= 9.0;
+    } else {
+        lit = texture(u_shadowMap, s.xyz);
+    }
+    float fade = smoothstep(u_shadowParams.w * 0.8, u_shadowParams.w, dist);
+    return mix(lit, 1.0, fade);
+}
+#endif
 
 vec3 Light(vec3 albedo, vec3 n, float shininess, float specular) {
     vec3 result = albedo * u_ambient;
@@ -110,6 +201,9 @@ vec3 Light(vec3 albedo, vec3 n, float shininess, float specular) {
         float diffuse = max(dot(n, l), 0.0);
         vec3 h = normalize(l + view);
         float spec = diffuse > 0.0 ? pow(max(dot(n, h), 0.0), shininess) * specular : 0.0;
+#if defined(LIT) && defined(SHADOWS)
+        if (i == u_shadowLight && diffuse > 0.0) attenuation *= Shadow(n, l);
+#endif
         result += (albedo * diffuse + vec3(spec)) * u_lightColor[i].rgb * attenuation;
     }
     return result;
@@ -135,6 +229,21 @@ void main() {
 #endif
 #ifdef LIT
     vec3 n = normalize(v_normal) * (gl_FrontFacing ? 1.0 : -1.0);
+  #ifdef NORMALMAP
+    // Tangent-space normal map. On paint the map holds the dents, so it shows as far as the paint is worn.
+    vec3 t = v_tangent.xyz - n * dot(n, v_tangent.xyz);
+    if (u_normalMaps != 0 && dot(t, t) > 1e-8) {
+        t = normalize(t);
+        vec3 b = cross(n, t) * (v_tangent.w < 0.0 ? -1.0 : 1.0);
+        vec3 m = texture(_BumpMap, ST(_BumpMap_ST)).xyz * 2.0 - 1.0;
+        vec3 bumped = normalize(t * m.x + b * m.y + n * max(m.z, 1e-3));
+    #ifdef PAINT
+        n = normalize(mix(n, bumped, wear));
+    #else
+        n = bumped;
+    #endif
+    }
+  #endif
   #ifdef PAINT
     float specular = mix(0.6, 0.05, clamp(_Damage, 0.0, 1.0));
     vec3 lit = Light(color.rgb, n, 48.0, specular);
@@ -164,11 +273,14 @@ void main() {
     }
     o_color = color;
 }
+#endif
 )GLSL";
 
 }  // namespace
 
 std::string VertexSource(const std::string& defines) { return Header(defines) + kVertex; }
+std::string DepthVertexSource() { return kDepthVertex; }
+std::string DepthFragmentSource() { return kDepthFragment; }
 std::string FragmentSource(const std::string& defines) { return Header(defines) + kFragment; }
 
 }  // namespace engine::gl

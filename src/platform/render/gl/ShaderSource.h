@@ -7,6 +7,9 @@ namespace engine::gl {
 // `defines` holds names such as "LIT TEXTURE" (space separated); each becomes a #define line.
 std::string VertexSource(const std::string& defines);
 std::string FragmentSource(const std::string& defines);
+// The shadow casters' depth-only program.
+std::string DepthVertexSource();
+std::string DepthFragmentSource();
 
 constexpr int kMaxLights = 8;
 
