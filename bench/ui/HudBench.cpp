@@ -86,10 +86,21 @@ struct Race8 {
         ok = texts && dashboard && markers && radar && markers->indicators.size() >= 7 && radar->cars.size() == 7;
         if (!ok) std::cerr << "hud_bench: the race HUD is incomplete\n";
     }
-    // One race for both cases: the engine is started once a process.
+    // One race for both cases: the engine is started once a process, and taken down by Release before the
+    // process's statics go (objects of a live scene outlive them otherwise).
+    static Race8*& Slot() {
+        static Race8* r = nullptr;
+        return r;
+    }
     static Race8& Shared() {
-        static Race8* r = new Race8();
-        return *r;
+        if (!Slot()) Slot() = new Race8();
+        return *Slot();
+    }
+    static void Release() {
+        if (!Slot()) return;
+        Runtime::Shutdown();
+        delete Slot();
+        Slot() = nullptr;
     }
 
     // One frame of the HUD's own work (what the loop runs for it after the race has moved on).
@@ -142,4 +153,11 @@ BENCHMARK(BM_RaceHud8CarsWithRanking)->UseManualTime()->Unit(benchmark::kMicrose
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    Race8::Release();
+    return 0;
+}

@@ -119,7 +119,8 @@ TEST_F(CarPicturesTest, CarInAPlaceOnEveryQualityLevel) {
     EXPECT_EQ(ultraTop[1], 255);
     EXPECT_LT(lowTop[1], 250);
     EXPECT_GT(lowTop[2], lowTop[0]) << "a blue sky";
-    // Shadows: many pixels below the horizon darker than on "Low" on the two upper levels, none on "Low".
+    // Shadows: many pixels below the horizon darker than on "Low" on the two upper levels, none on "Low". The
+    // merged car body casts none (as in the game), so the shadows are the wheels' and the arena blocks'.
     const auto darker = [&](const Image& a, const Image& b) {
         long n = 0;
         for (int y = a.height / 3; y < a.height; ++y)
@@ -127,8 +128,8 @@ TEST_F(CarPicturesTest, CarInAPlaceOnEveryQualityLevel) {
                 if (int(b.At(x, y)[0]) - int(a.At(x, y)[0]) > 25) ++n;
         return double(n) / (double(a.width) * a.height);
     };
-    EXPECT_GT(darker(shots[2], shots[1]), 0.01) << "Medium draws the car's shadow";
-    EXPECT_GT(darker(shots[3], shots[1]), 0.01) << "High draws the car's shadow";
+    EXPECT_GT(darker(shots[2], shots[1]), 0.005) << "Medium draws shadows";
+    EXPECT_GT(darker(shots[3], shots[1]), 0.005) << "High draws shadows";
     EXPECT_LT(darker(shots[1], shots[0]), 0.001) << "Low draws none";
     Object::DestroyImmediate(car);
 }
