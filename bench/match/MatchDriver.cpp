@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -25,6 +24,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "BenchSetup.h"
 #include "core/GameSettings.h"
 #include "core/Tracks.h"
 #include "core/Utility.h"
@@ -39,7 +39,6 @@
 #include "platform/engine/Profile.h"
 #include "platform/jobs/Jobs.h"
 #include "platform/io/Log.h"
-#include "platform/io/Paths.h"
 #include "platform/math/Random.h"
 #include "platform/physics/Physics.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
@@ -131,15 +130,7 @@ int main(int argc, char** argv) {
     const Options opt = *parsed;
 
     // A first run of the game in a fresh data folder, headless.
-    std::filesystem::path tmp = std::filesystem::temp_directory_path() / ("wrk_match_driver_" + std::to_string(getpid()));
-    std::filesystem::create_directories(tmp / "data");
-    std::filesystem::create_directories(tmp / "config");
-    Paths::Overrides paths;
-    paths.dataDir = (tmp / "data").string();
-    paths.configDir = (tmp / "config").string();
-    paths.assetsDir = WRK_ASSET_DIRS;
-    Paths::SetOverrides(paths);
-    ::setenv("WRECKLUND_SERVER_URL", "http://127.0.0.1:9/", 1);
+    bench::GameFolders folders("match_driver");
     Runtime::Init();
     Utility::I();
 
@@ -272,9 +263,6 @@ int main(int argc, char** argv) {
     out["hash"] = hex;
 
     Runtime::Shutdown();
-    Paths::ClearOverrides();
-    std::error_code ec;
-    std::filesystem::remove_all(tmp, ec);
     std::cout << out.dump() << std::endl;
     return done ? 0 : 1;
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "BenchSetup.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Template.h"
@@ -19,16 +20,6 @@ using namespace engine;
 
 namespace {
 
-void Fresh() {
-    if (Runtime::initialized()) Runtime::Shutdown();
-    RuntimeOptions o;
-    o.resourcesDir = std::string(WRK_GENERATED_ASSETS_DIR) + "/resources:" + WRK_ASSETS_DIR + "/resources";
-    Runtime::Init(o);
-    Time::SetFixedDeltaTime(0.02f);
-    Physics::Install();
-    VehicleHooks::ResetForTests();
-}
-
 int EnabledRenderers(GameObject* car) {
     int n = 0;
     for (Renderer* r : car->GetComponentsInChildren<Renderer>(false))
@@ -37,7 +28,7 @@ int EnabledRenderers(GameObject* car) {
 }
 
 void BM_DressCar(benchmark::State& state) {
-    Fresh();
+    bench::FreshCarRuntime();
     const bool merge = state.range(0) != 0;
     int car = 0, renderers = 0;
     // Warm the resource cache: the first car of each model pays for its file loads.

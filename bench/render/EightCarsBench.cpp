@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "BenchSetup.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Template.h"
@@ -31,13 +32,7 @@ void BM_EightCars(benchmark::State& state) {
         state.SkipWithError(("no off-screen OpenGL: " + rendertest::SharedGpu().error).c_str());
         return;
     }
-    if (Runtime::initialized()) Runtime::Shutdown();
-    RuntimeOptions o;
-    o.resourcesDir = std::string(WRK_GENERATED_ASSETS_DIR) + "/resources:" + WRK_ASSETS_DIR + "/resources";
-    Runtime::Init(o);
-    Time::SetFixedDeltaTime(0.02f);
-    Physics::Install();
-    VehicleHooks::ResetForTests();
+    bench::FreshCarRuntime();
     Screen::SetResolution(1280, 720, false);
     GraphicsDevice* device = GraphicsDevice::active();
     device->SetScreenSize(1280, 720);

@@ -8,10 +8,10 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
+#include "BenchSetup.h"
 #include "core/GameSettings.h"
 #include "core/Tracks.h"
 #include "core/Utility.h"
@@ -22,7 +22,6 @@
 #include "match/MatchHud.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Object.h"
-#include "platform/io/Paths.h"
 #include "platform/render/Screen.h"
 #include "platform/ui/Draw.h"
 #include "platform/ui/EventSystem.h"
@@ -38,6 +37,7 @@ namespace {
 constexpr float kFrame = 1.0f / 60.0f;
 
 struct Race8 {
+    bench::GameFolders folders{"hud_bench"};
     GameManagerRacing* race = nullptr;
     UIIngameRacing* texts = nullptr;
     UIMobileControls* dashboard = nullptr;
@@ -46,15 +46,6 @@ struct Race8 {
     bool ok = false;
 
     Race8() {
-        const auto tmp = std::filesystem::temp_directory_path() / ("wrk_hud_bench_" + std::to_string(getpid()));
-        std::filesystem::create_directories(tmp / "data");
-        std::filesystem::create_directories(tmp / "config");
-        Paths::Overrides paths;
-        paths.dataDir = (tmp / "data").string();
-        paths.configDir = (tmp / "config").string();
-        paths.assetsDir = WRK_ASSET_DIRS;
-        Paths::SetOverrides(paths);
-        ::setenv("WRECKLUND_SERVER_URL", "http://127.0.0.1:9/", 1);
         Runtime::Init();
         engine::Screen::SetResolution(1280, 720, false);
         Utility::I();

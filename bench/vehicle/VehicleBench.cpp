@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSetup.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/CarRig.h"
 #include "vehicle/VehicleRig.h"
@@ -19,14 +20,8 @@ using namespace vehicle_test;
 namespace {
 
 void Fresh() {
-    if (Runtime::initialized()) Runtime::Shutdown();
-    RuntimeOptions o;
-    o.resourcesDir = std::string(WRK_GENERATED_ASSETS_DIR) + "/resources:" + WRK_ASSETS_DIR + "/resources";
-    Runtime::Init(o);
-    Time::SetFixedDeltaTime(0.02f);
-    Physics::Install();
+    bench::FreshCarRuntime();
     Physics::SetGravity(Vector3(0.0f, -9.81f, 0.0f));
-    VehicleHooks::ResetForTests();
     GameSettings::behaviorType = GameSettings::BehaviorType::SemiArcade;
 }
 

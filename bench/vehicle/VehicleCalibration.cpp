@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchSetup.h"
 #include "core/Cars.h"
 #include "platform/engine/Engine.h"
 #include "platform/math/Mathf.h"
@@ -23,19 +24,13 @@ using namespace vehicle_test;
 
 namespace {
 
-constexpr float kDt = 0.02f;
+constexpr float kDt = bench::kCarStep;
 
 void Step() { Loop::Step(kDt); }
 
 void Fresh() {
-    if (Runtime::initialized()) Runtime::Shutdown();
-    RuntimeOptions o;
-    o.resourcesDir = std::string(WRK_GENERATED_ASSETS_DIR) + "/resources:" + WRK_ASSETS_DIR + "/resources";
-    Runtime::Init(o);
-    Time::SetFixedDeltaTime(kDt);
-    Physics::Install();
+    bench::FreshCarRuntime();
     Physics::SetGravity(Vector3(0.0f, -9.81f, 0.0f));
-    VehicleHooks::ResetForTests();
     GameSettings::behaviorType = GameSettings::BehaviorType::SemiArcade;
     Random::InitState(7);
 }

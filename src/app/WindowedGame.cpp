@@ -3,10 +3,12 @@
 #include <memory>
 #include <string>
 
+#include "app/DisplayLoss.h"
 #include "platform/engine/Backends.h"
 #include "platform/engine/Time.h"
 #include "platform/input/Input.h"
 #include "platform/input/SdlInput.h"
+#include "platform/io/Log.h"
 #include "platform/render/RenderSystem.h"
 #include "platform/render/Screen.h"
 
@@ -30,15 +32,24 @@ public:
         if (Window* w = RenderSystem::window()) w->SetEventListener(nullptr);
         sdl_.reset();
     }
-    void Poll() override { Input::Update(Time::unscaledDeltaTime()); }
+    void Poll() override {
+        if (wrk::app::DisplayLost() && !closedForLoss_) {
+            closedForLoss_ = true;
+            Log::Error("the display went away (its X server or compositor ended); saving and quitting");
+            if (Window* w = RenderSystem::window()) w->RequestClose();
+        }
+        Input::Update(Time::unscaledDeltaTime());
+    }
 
 private:
     std::unique_ptr<SdlInput> sdl_;
+    bool closedForLoss_ = false;
 };
 
 bool OpenWindowedGame(WindowedBackends& out, std::string& error) {
     WindowOptions options;
     if (!RenderSystem::StartWindow(options, error)) return false;
+    if (Window* w = RenderSystem::window()) wrk::app::WatchDisplay(w->sdlWindow());
     // The render back-end belongs to the render system; the handle stops it when the binary lets go.
     out.render = std::shared_ptr<RenderBackend>(RenderSystem::backend(), [](RenderBackend*) { RenderSystem::Stop(); });
     out.input = std::make_shared<WindowInput>();

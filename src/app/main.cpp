@@ -1,9 +1,11 @@
 // The game binary: starts the engine, loads the first scene of the build list and runs the player loop.
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "app/AppOptions.h"
+#include "app/DisplayLoss.h"
 #include "core/Save.h"
 #include "platform/audio/AudioSystem.h"
 #include "platform/engine/Engine.h"
@@ -131,6 +133,13 @@ int main(int argc, char** argv) {
     engine::Loop::SetRenderBackend(nullptr);
     engine::Runtime::Shutdown();
     engine::AudioSystem::Stop();
+    if (wrk::app::DisplayLost()) {
+        // Everything is saved and shut down. The window cannot be closed on a display that is gone (closing it
+        // waits for the server's answer forever), nor can anything that would close it at exit: end here.
+        engine::Log::Info("wrecklund: saved and quit after losing the display");
+        std::fflush(nullptr);
+        std::_Exit(0);
+    }
     windowed = {};
     return 0;
 }

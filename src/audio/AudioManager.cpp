@@ -4,14 +4,11 @@
 #include "core/Save.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/math/Mathf.h"
 
 namespace {
-engine::Ref<AudioManager>& Known() {
-    static engine::Ref<AudioManager> known;
-    return known;
-}
 float StoredLevel(const char* key) {
     return static_cast<float>(engine::Mathf::Clamp(Save::Read(key, 100), 0, 100)) / 100.0f;
 }
@@ -27,8 +24,7 @@ bool& SceneChanging() {
 engine::AudioMixer& AudioManager::mixer() { return engine::AudioMixer::main(); }
 
 AudioManager* AudioManager::I() {
-    if (!Known().get()) Known() = engine::Object::FindFirstObjectOfType<AudioManager>();
-    return Known().get();
+    return engine::SceneInstance<AudioManager>::Get();
 }
 
 void AudioManager::SetVolumeSound() {
@@ -84,7 +80,7 @@ engine::GameObject* AudioManager::CreateOneShotSound(const engine::Vector3& poin
 }
 
 void AudioManager::OnCreate() {
-    if (!Known().get()) Known() = this;
+    engine::SceneInstance<AudioManager>::SetIfNone(this);
     // The mute of a scene change holds until the loading screen is hidden, also for this scene's manager.
     if (!SceneChanging()) SetVolumeSound();
     SetVolumeMusic();

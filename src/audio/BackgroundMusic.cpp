@@ -1,20 +1,13 @@
 #include "audio/BackgroundMusic.h"
 
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/math/Random.h"
 
-namespace {
-engine::Ref<BackgroundMusic>& Known() {
-    static engine::Ref<BackgroundMusic> known;
-    return known;
-}
-}  // namespace
-
 BackgroundMusic* BackgroundMusic::I() {
-    if (!Known().get()) Known() = engine::Object::FindFirstObjectOfType<BackgroundMusic>();
-    return Known().get();
+    return engine::SceneInstance<BackgroundMusic>::Get();
 }
 
 void BackgroundMusic::OnCreate() { audioSrc = GetComponent<engine::AudioSource>(); }

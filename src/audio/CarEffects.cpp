@@ -5,28 +5,8 @@
 #include "platform/engine/TypeRegistry.h"
 #include "platform/io/Log.h"
 
-namespace {
-std::shared_ptr<CarEffects>& Instance() {
-    static std::shared_ptr<CarEffects> instance;
-    return instance;
-}
-}  // namespace
-
-CarEffects* CarEffects::I() {
-    auto& inst = Instance();
-    if (!inst) {
-        inst = engine::Resources::Load<CarEffects>("ScriptableObjects/CarEffects");
-        if (!inst) {
-            engine::Log::Error("CarEffects: \"ScriptableObjects/CarEffects\" could not be loaded; no shared effects");
-            inst = std::make_shared<CarEffects>();
-        }
-    }
-    return inst.get();
-}
-
 void CarEffects::InitializeFromDefault() { I(); }
 
-void CarEffects::ResetForTests() { Instance().reset(); }
 
 WRK_TYPE(CarEffects) {
     t.Field("particleManagerPrefab", &CarEffects::particleManagerPrefab)

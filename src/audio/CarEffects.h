@@ -4,6 +4,7 @@
 // brake clips.
 #include "platform/audio/AudioClip.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/SharedDataAsset.h"
 #include "platform/engine/Template.h"
 #include "platform/math/Vector2.h"
 
@@ -11,8 +12,11 @@
 #include <string>
 #include <vector>
 
-class CarEffects : public engine::DataAsset {
+class CarEffects : public engine::DataAsset, public engine::SharedDataAsset<CarEffects> {
 public:
+    static constexpr const char* kResourcePath = "ScriptableObjects/CarEffects";
+    static constexpr const char* kWhenMissing = "no shared effects";
+
     engine::TemplatePtr particleManagerPrefab;
     std::vector<engine::TemplatePtr> particlesDeath;
     engine::TemplatePtr glassShatterPrefab;
@@ -22,9 +26,7 @@ public:
     std::vector<engine::AudioClipPtr> gearShiftingClips;
     engine::AudioClipPtr brakeClip;
 
-    // The asset, loaded on first use (a default instance and a logged error when it is missing).
-    static CarEffects* I();
+    // I(): the asset, loaded on first use (a default instance and a logged error when it is missing).
     // Loads the asset at application start.
     static void InitializeFromDefault();
-    static void ResetForTests();
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/math/Random.h"
 #include "platform/physics/Rigidbody.h"
@@ -156,9 +157,7 @@ void UISirenToggle::ToggleSiren() {
 // --- snow ----------------------------------------------------------------------------------------------------
 
 SnowManager* SnowManager::I() {
-    static engine::Ref<SnowManager> known;
-    if (!known.get()) known = engine::Object::FindFirstObjectOfType<SnowManager>();
-    return known.get();
+    return engine::SceneInstance<SnowManager>::Get();
 }
 
 engine::ParticleSystem* SnowManager::SystemFor(int id) const {

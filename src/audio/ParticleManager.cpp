@@ -3,6 +3,7 @@
 #include "audio/CarEffects.h"
 #include "core/Utility.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/io/Log.h"
 #include "platform/math/Random.h"
@@ -11,16 +12,12 @@
 #include "platform/engine/Profile.h"
 
 namespace {
-engine::Ref<ParticleManager>& Known() {
-    static engine::Ref<ParticleManager> known;
-    return known;
-}
+using Known = engine::SceneInstance<ParticleManager>;
 bool UltraLow() { return engine::QualitySettings::GetQualityLevel() == engine::QualitySettings::IndexOf("UltraLow"); }
 }  // namespace
 
 ParticleManager* ParticleManager::ExistingInstance() {
-    if (!Known().get()) Known() = engine::Object::FindFirstObjectOfType<ParticleManager>();
-    return Known().get();
+    return Known::Get();
 }
 
 ParticleManager* ParticleManager::I() {
@@ -28,8 +25,9 @@ ParticleManager* ParticleManager::I() {
     if (engine::Loop::quitting() || Utility::quitting) return nullptr;
     const auto& prefab = CarEffects::I()->particleManagerPrefab;
     if (!prefab) return nullptr;
-    if (engine::GameObject* go = engine::Object::Instantiate(prefab)) Known() = go->GetComponentInChildren<ParticleManager>();
-    return Known().get();
+    if (engine::GameObject* go = engine::Object::Instantiate(prefab))
+        Known::Set(go->GetComponentInChildren<ParticleManager>());
+    return Known::Get();
 }
 
 void ParticleManager::LoadDefaults(ParticleSystemCustom& r, const engine::ParticleSystem& s) {
@@ -221,7 +219,7 @@ void ParticleManager::ManualPass() {
 }
 
 void ParticleManager::OnCreate() {
-    if (!Known().get()) Known() = this;
+    Known::SetIfNone(this);
     // The manual records exist from creation, so spawners can place particles on a manager made this frame.
     BuildManualRecords();
 }

@@ -5,13 +5,6 @@
 #include "platform/io/Log.h"
 #include "platform/io/Paths.h"
 
-namespace {
-std::shared_ptr<AssetBundleLoader>& Instance() {
-    static std::shared_ptr<AssetBundleLoader> instance;
-    return instance;
-}
-}  // namespace
-
 const char* ToString(AssetBundleLoader::AssetBundleType kind) {
     switch (kind) {
         case AssetBundleLoader::AssetBundleType::Trophies: return "Trophies";
@@ -20,23 +13,8 @@ const char* ToString(AssetBundleLoader::AssetBundleType kind) {
     return "?";
 }
 
-AssetBundleLoader* AssetBundleLoader::I() {
-    auto& inst = Instance();
-    if (!inst) {
-        inst = engine::Resources::Load<AssetBundleLoader>("AssetBundleLoader");
-        if (!inst) {
-            engine::Log::Error("AssetBundleLoader: \"AssetBundleLoader\" could not be loaded; no asset bundles");
-            inst = std::make_shared<AssetBundleLoader>();
-        }
-        inst->Init();
-    }
-    return inst.get();
-}
-
-void AssetBundleLoader::SetInstance(std::shared_ptr<AssetBundleLoader> loader) { Instance() = std::move(loader); }
-
-void AssetBundleLoader::ResetForTests() {
-    Instance().reset();
+void AssetBundleLoader::ResetInstance() {
+    SharedDataAsset::ResetInstance();
     AssetBundle::UnloadAllAssetBundles(true);
 }
 

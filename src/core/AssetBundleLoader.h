@@ -7,6 +7,7 @@
 // assetIdentifiersPre[0] + n (for example "Car_12"). JSON entries load as templates.
 #include "core/AssetBundle.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/SharedDataAsset.h"
 #include "platform/engine/Template.h"
 
 #include <map>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-class AssetBundleLoader : public engine::DataAsset {
+class AssetBundleLoader : public engine::DataAsset, public engine::SharedDataAsset<AssetBundleLoader> {
 public:
     enum class AssetBundleType { Trophies = 0, Cars = 1 };
 
@@ -33,9 +34,11 @@ public:
     std::vector<AssetBundleInfo> bundles;
     std::map<AssetBundleType, int> bundleIndices;
 
-    // The loader, with its bundles opened. Never none: a missing asset gives an empty loader (no bundles) and a
-    // logged error.
-    static AssetBundleLoader* I();
+    static constexpr const char* kResourcePath = "AssetBundleLoader";
+    static constexpr const char* kWhenMissing = "no asset bundles";
+    // I(): the loader, with its bundles opened. Never none: a missing asset gives an empty loader (no bundles)
+    // and a logged error.
+    void OnInstanceLoaded() { Init(); }
     // Opens every bundle once (later calls do nothing). Two entries of one kind: the first serves the kind.
     void Init();
 
@@ -57,9 +60,8 @@ public:
     // The entry of the kind, or none.
     const AssetBundleInfo* Info(AssetBundleType kind) const;
 
-    // Tests: replace or forget the loaded instance (a replacement is used as it is; call Init on it).
-    static void SetInstance(std::shared_ptr<AssetBundleLoader> loader);
-    static void ResetForTests();
+    // SetInstance: a replacement is used as it is (call Init on it). ResetInstance also closes every bundle.
+    static void ResetInstance();
 
 private:
     template <class T>

@@ -9,18 +9,7 @@
 
 #include <algorithm>
 
-namespace {
-
-constexpr const char* kResourcePath = "ScriptableObjects/Cars";
-
-}  // namespace
-
 engine::Ref<CarInfo> Cars::currentCarInfo;
-
-std::shared_ptr<Cars>& Cars::Instance() {
-    static std::shared_ptr<Cars> instance;
-    return instance;
-}
 
 // ---- PlayerCar ------------------------------------------------------------------------------------------------
 
@@ -34,7 +23,6 @@ std::string Cars::PlayerCar::IconPath() const { return "Assets/Sprites/CarIcons/
 
 CarData* Cars::PlayerCar::Data() {
     if (!data_) {
-        ++dataLoads_;
         data_ = CarData::Load(DataPath());
         if (!data_) {
             data_ = std::make_shared<CarData>();
@@ -63,17 +51,6 @@ void Cars::PlayerCar::ClearLoads() {
 }
 
 // ---- instance ---------------------------------------------------------------------------------------------------
-
-Cars* Cars::I() {
-    auto& inst = Instance();
-    if (!inst) {
-        inst = engine::Resources::Load<Cars>(kResourcePath);
-        if (!inst) inst = std::make_shared<Cars>();  // the engine logged why
-    }
-    return inst.get();
-}
-
-void Cars::SetInstance(std::shared_ptr<Cars> instance) { Instance() = std::move(instance); }
 
 void Cars::InitializeFromDefault() {
     I()->Init();

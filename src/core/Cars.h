@@ -5,6 +5,7 @@
 // (ClearLoads) before a scene change.
 #include "core/GameSettings.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/SharedDataAsset.h"
 #include "platform/engine/Ref.h"
 #include "vehicle/CarData.h"
 #include "vehicle/CarSettings.h"
@@ -17,7 +18,7 @@
 namespace engine { class Template; }
 class CarInfo;
 
-class Cars : public engine::DataAsset {
+class Cars : public engine::DataAsset, public engine::SharedDataAsset<Cars> {
 public:
     // One car of the catalogue. Data, stats and icon are lazy resources with the car's index.
     class PlayerCar {
@@ -41,13 +42,10 @@ public:
         bool DataLoaded() const { return data_ != nullptr; }
         bool StatsLoaded() const { return stats_ != nullptr; }
         void ClearLoads();  // forgets data, stats and icon (asked of the resources again on next use)
-        // How often the data was asked of the resources (tests: ClearLoads really loads again).
-        int dataLoads() const { return dataLoads_; }
 
     private:
         std::shared_ptr<CarData> data_;
         std::shared_ptr<CarStats> stats_;
-        int dataLoads_ = 0;
     };
 
     struct AIRacer {
@@ -65,16 +63,15 @@ public:
     static engine::Ref<CarInfo> currentCarInfo;
 
     // ---- instance -------------------------------------------------------------------------------------------
-    // The catalogue, loaded on first use. Never none: a missing or malformed asset gives an empty catalogue and
-    // a logged error.
-    static Cars* I();
+    // I(): the catalogue, loaded on first use. Never none: a missing or malformed asset gives an empty
+    // catalogue and a logged error.
+    static constexpr const char* kResourcePath = "ScriptableObjects/Cars";
+    static constexpr const char* kWhenMissing = "the car catalogue is empty";
     static void InitializeFromDefault();  // I()->Init()
     // Gives every AI racer its position as id and every player car its position as index.
     void Init();
     // Forgets every car's loaded data, stats and icon (and lets the Cars bundle unload its assets).
     static void ClearLoads();
-    static void SetInstance(std::shared_ptr<Cars> instance);
-    static void ResetForTests() { SetInstance(nullptr); }
     void OnCreate() override { Init(); }
 
     int Count() const { return static_cast<int>(playerCars.size()); }
@@ -100,7 +97,4 @@ public:
     // Handling preset t applied to a car's handling values (the controller's steering helper and its wheels'
     // friction curves and force points).
     static void ApplyCarBehaviourSetting(CarHandling& car, GameSettings::BehaviorType t);
-
-private:
-    static std::shared_ptr<Cars>& Instance();
 };

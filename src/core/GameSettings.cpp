@@ -101,27 +101,6 @@ const GameSettings::GroundType& GameSettings::GetGroundType(const engine::Asset*
     return GetGroundType(material ? material->path() : std::string());
 }
 
-namespace {
-std::shared_ptr<GameSettings>& Instance() {
-    static std::shared_ptr<GameSettings> instance;
-    return instance;
-}
-}  // namespace
-
-GameSettings* GameSettings::I() {
-    auto& inst = Instance();
-    if (!inst) {
-        inst = engine::Resources::Load<GameSettings>("ScriptableObjects/GameSettings");
-        if (!inst) {
-            engine::Log::Error("GameSettings: \"ScriptableObjects/GameSettings\" could not be loaded; defaults are used");
-            inst = std::make_shared<GameSettings>();
-        }
-    }
-    return inst.get();
-}
-
-void GameSettings::ResetForTests() { Instance().reset(); }
-
 std::string GameSettings::GetRandomTrailerPath(TrailerType type) {
     int folder = static_cast<int>(type);
     int variant = type == TrailerType::Truck ? engine::Random::Range(0, 2) : engine::Random::Range(0, 3);

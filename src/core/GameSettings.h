@@ -6,6 +6,7 @@
 // readers load them by path (Resources::Load), and a physics material is identified by its path.
 #include "core/GameTypes.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/SharedDataAsset.h"
 #include "platform/math/Math.h"
 
 #include "platform/engine/LayerMask.h"
@@ -16,8 +17,11 @@
 #include <string>
 #include <vector>
 
-class GameSettings : public engine::DataAsset {
+class GameSettings : public engine::DataAsset, public engine::SharedDataAsset<GameSettings> {
 public:
+    static constexpr const char* kResourcePath = "ScriptableObjects/GameSettings";
+    static constexpr const char* kWhenMissing = "defaults are used";
+
     // ---- enumerations shared with the car data and the match code (core/GameTypes.h) ---------------------------
     using BehaviorType = GameTypes::BehaviorType;
     using CarType = GameTypes::CarType;
@@ -103,9 +107,8 @@ public:
     std::string prefabTrailer;      // template path
 
     // ---- access -------------------------------------------------------------------------------------------------
-    // The instance, loaded from "ScriptableObjects/GameSettings" on first use (never none: a missing or broken
-    // asset gives a default-constructed instance and a logged error).
-    static GameSettings* I();
+    // I(): the instance, loaded from "ScriptableObjects/GameSettings" on first use (never none: a missing or
+    // broken asset gives a default-constructed instance and a logged error).
     static void InitializeFromDefault();  // I()->Init()
     void Init();                          // UpdateSpeedUnit()
     static void UpdateSpeedUnit();
@@ -131,9 +134,6 @@ public:
     // variant drawn from the global random generator; GetRandomTrailer loads it (none when it is missing).
     static std::string GetRandomTrailerPath(TrailerType type);
     static std::shared_ptr<engine::Template> GetRandomTrailer(TrailerType type);
-
-    // Tests: forget the loaded instance.
-    static void ResetForTests();
 
 private:
     std::map<std::string, int> groundProperties_;  // material path -> position in groundTypes, built on first use

@@ -10,19 +10,12 @@
 
 namespace {
 
-constexpr const char* kResourcePath = "ScriptableObjects/Tracks";
-
 Tracks::TrackLengthSource& LengthSource() {
     static Tracks::TrackLengthSource source;
     return source;
 }
 
 }  // namespace
-
-std::shared_ptr<Tracks>& Tracks::Instance() {
-    static std::shared_ptr<Tracks> instance;
-    return instance;
-}
 
 std::map<std::string, std::string>& Tracks::MapNames() {
     static std::map<std::string, std::string> names;
@@ -50,17 +43,6 @@ std::string Tracks::GetMapName(const std::string& sceneName) {
     auto it = MapNames().find(sceneName);
     return it != MapNames().end() ? it->second : sceneName;
 }
-
-Tracks* Tracks::I() {
-    auto& inst = Instance();
-    if (!inst) {
-        inst = engine::Resources::Load<Tracks>(kResourcePath);
-        if (!inst) inst = std::make_shared<Tracks>();  // the engine logged why
-    }
-    return inst.get();
-}
-
-void Tracks::SetInstance(std::shared_ptr<Tracks> instance) { Instance() = std::move(instance); }
 
 void Tracks::InitializeFromDefault() {
     FillMapNames();

@@ -4,6 +4,7 @@
 // race track's length. One instance, loaded from "ScriptableObjects/Tracks" on first use.
 #include "platform/engine/LoadableResource.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/SharedDataAsset.h"
 #include "platform/engine/Template.h"
 #include "platform/math/Math.h"
 
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-class Tracks : public engine::DataAsset {
+class Tracks : public engine::DataAsset, public engine::SharedDataAsset<Tracks> {
 public:
     struct TrackContainer {
         std::string name;        // display name; also part of the unlock key
@@ -60,12 +61,12 @@ public:
     std::vector<MapFreedrive> mapsFreedrive;
 
     // ---- instance -------------------------------------------------------------------------------------------
-    static Tracks* I();  // never none (an empty catalogue and a logged error when the asset is missing)
+    // I() is never none (an empty catalogue and a logged error when the asset is missing).
+    static constexpr const char* kResourcePath = "ScriptableObjects/Tracks";
+    static constexpr const char* kWhenMissing = "the track catalogue is empty";
     static void InitializeFromDefault();  // I()->Init()
     void Init();  // numbers every track model resource with its position in its list
     static void ClearLoads();
-    static void SetInstance(std::shared_ptr<Tracks> instance);
-    static void ResetForTests() { SetInstance(nullptr); }
     void OnCreate() override { Init(); }
 
     // The track of a mode (0 demolition, 1 race) at a position; none outside the list or for another mode.
@@ -108,7 +109,4 @@ public:
 
     using TrackLengthSource = std::function<float(int raceTrack)>;
     static void SetTrackLengthSource(TrackLengthSource source);
-
-private:
-    static std::shared_ptr<Tracks>& Instance();
 };

@@ -92,9 +92,7 @@ public:
     static int GetCurrentMoney();
     static bool HasEnoughMoney(int cost);
     static void AddMoney(int amount);
-    static void MoneyAdd(int amount) { AddMoney(amount); }
     static void SubtractMoney(int amount);
-    static void MoneyRemove(int amount) { SubtractMoney(amount); }
     static void MoneyChanged();
     static void CoinsChanged();
 

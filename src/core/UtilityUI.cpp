@@ -6,11 +6,9 @@
 #include "platform/engine/TypeRegistry.h"
 #include "platform/io/Log.h"
 
-std::string UtilityUI::lastOpenedURL;
-
 void UtilityUI::OnStart() { util = Utility::I(); }
 
-void UtilityUI::LoadLevel(std::string scene) {
+void UtilityUI::LoadLevel(const std::string& scene) {
     gameObject()->SetActive(false);
     Utility::LoadLevel(scene, UtilityData::MatchType::Default, true);
 }
@@ -57,7 +55,6 @@ void UtilityUI::PauseGame(bool paused) {
 }
 
 void UtilityUI::OpenURL(const std::string& url) {
-    lastOpenedURL = url;
     engine::Log::Infof("Open URL: {}", url);
 }
 

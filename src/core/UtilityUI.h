@@ -20,7 +20,7 @@ public:
 
     void OnStart() override;
 
-    void LoadLevel(std::string scene);
+    void LoadLevel(const std::string& scene);
     void LoadCurrentLevel();
     void LoadMainMenu();
     void MenuEnable(engine::GameObject* menu);
@@ -30,9 +30,8 @@ public:
     void Quit();
     void PauseGame(bool paused);
 
-    // Opens an address in the browser or store (logged; the desktop build has no store).
+    // Opens an address in the browser or store: logged as "Open URL: <url>" (the desktop build has no store).
     static void OpenURL(const std::string& url);
-    static std::string lastOpenedURL;  // tests
 };
 
 class UIButtonSocials : public engine::Behaviour {

@@ -18,6 +18,7 @@
 #include "match/Track.h"
 #include "match/TrackLoader.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/TypeRegistry.h"
@@ -37,13 +38,11 @@ std::optional<int> GameManagerBase::fixedSeed;
 bool GameManagerBase::aiDrivesPlayer = false;
 
 namespace {
-Ref<GameManagerBase> s_instance;
 constexpr int kConstraintsSettle = kFreezePositionX | kFreezePositionZ | kFreezeRotationY;  // 42
 }  // namespace
 
 GameManagerBase* GameManagerBase::Instance() {
-    if (!s_instance) s_instance = Object::FindFirstObjectOfType<GameManagerBase>();
-    return s_instance.get();
+    return SceneInstance<GameManagerBase>::Get();
 }
 
 void GameManagerBase::SetPlayerCarTransform(Transform* car) {
@@ -60,7 +59,7 @@ Kyvo_CarControllerV3* GameManagerBase::ControllerOf(Transform* car) {
 void GameManagerBase::OnCreate() {
     IsSinglePlayer = true;
     state = State::WaitingForCountdown;
-    s_instance = this;
+    SceneInstance<GameManagerBase>::Set(this);
 }
 
 void GameManagerBase::OnStart() {

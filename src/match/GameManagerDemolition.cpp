@@ -12,6 +12,7 @@
 #include "match/Track.h"
 #include "match/TrackLoader.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/math/Random.h"
@@ -19,18 +20,13 @@
 
 using namespace engine;
 
-namespace {
-Ref<GameManagerDemolition> s_instance;
-}
-
 GameManagerDemolition* GameManagerDemolition::I() {
-    if (!s_instance) s_instance = Object::FindFirstObjectOfType<GameManagerDemolition>();
-    return s_instance.get();
+    return SceneInstance<GameManagerDemolition>::Get();
 }
 
 void GameManagerDemolition::OnCreate() {
     GameManagerBase::OnCreate();
-    s_instance = this;
+    SceneInstance<GameManagerDemolition>::Set(this);
 }
 
 int GameManagerDemolition::GetTrackId() { return UtilityData::demoTrack; }

@@ -11,6 +11,7 @@
 #include "match/MatchHud.h"
 #include "match/PlayerBase.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/TypeRegistry.h"
@@ -23,16 +24,11 @@
 
 using namespace engine;
 
-namespace {
-Ref<GameManagerFreedrive> s_instance;
-}
-
 GameManagerFreedrive* GameManagerFreedrive::I() {
-    if (!s_instance) s_instance = Object::FindFirstObjectOfType<GameManagerFreedrive>();
-    return s_instance.get();
+    return SceneInstance<GameManagerFreedrive>::Get();
 }
 
-void GameManagerFreedrive::OnCreate() { s_instance = this; }
+void GameManagerFreedrive::OnCreate() { SceneInstance<GameManagerFreedrive>::Set(this); }
 
 void GameManagerFreedrive::StartMid() {
     if (!spawnpoint) {
@@ -71,7 +67,7 @@ void GameManagerFreedrive::PauseGame(bool pause) {
 }
 
 void GameManagerFreedrive::CollectedCoin(int amount) {
-    Utility::MoneyAdd(amount);
+    Utility::AddMoney(amount);
     MatchHud::Get().CollectedCoin(amount);
 }
 

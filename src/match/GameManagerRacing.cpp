@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "vehicle/CarSettings.h"
 #include "core/GameSettings.h"
 #include "core/PlayerData.h"
 #include "core/Serialization.h"
@@ -17,27 +16,27 @@
 #include "match/Track.h"
 #include "match/TrackLoader.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/io/Log.h"
 #include "platform/math/Random.h"
+#include "vehicle/CarSettings.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
 
 using namespace engine;
 
 namespace {
-Ref<GameManagerRacing> s_instance;
 const Color kWhite(1, 1, 1, 1);
 }  // namespace
 
 GameManagerRacing* GameManagerRacing::I() {
-    if (!s_instance) s_instance = Object::FindFirstObjectOfType<GameManagerRacing>();
-    return s_instance.get();
+    return SceneInstance<GameManagerRacing>::Get();
 }
 
 void GameManagerRacing::OnCreate() {
     GameManagerBase::OnCreate();
-    s_instance = this;
+    SceneInstance<GameManagerRacing>::Set(this);
 }
 
 int GameManagerRacing::GetTrackId() { return UtilityData::raceTrack; }

@@ -2,6 +2,7 @@
 
 #include "core/Cars.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/TypeRegistry.h"
@@ -12,7 +13,6 @@
 using namespace engine;
 
 namespace {
-Ref<GarageCameraControls> s_controls;
 bool Inside(const Rect& r, const Vector2& p) {
     return p.x >= r.x && p.x <= r.x + r.width && p.y >= r.y && p.y <= r.y + r.height;
 }
@@ -53,8 +53,7 @@ void GarageCamera::LookAtTarget() {
 // ---- controls ---------------------------------------------------------------------------------------------------
 
 GarageCameraControls* GarageCameraControls::I() {
-    if (!s_controls) s_controls = Object::FindFirstObjectOfType<GarageCameraControls>();
-    return s_controls.get();
+    return SceneInstance<GarageCameraControls>::Get();
 }
 
 void GarageCameraControls::SetCameraTarget(CameraTarget t) {

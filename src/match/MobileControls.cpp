@@ -7,6 +7,7 @@
 #include "core/UtilityData.h"
 #include "match/SteeringWheel.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Time.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
@@ -15,7 +16,6 @@
 using namespace engine;
 
 namespace {
-Ref<MobileControls> s_instance;
 bool Held(const Ref<TouchButton>& b) { return b && b->pressed; }
 }  // namespace
 
@@ -31,12 +31,11 @@ void TouchButton::OnUpdate() {
 }
 
 MobileControls* MobileControls::I() {
-    if (!s_instance) s_instance = Object::FindFirstObjectOfType<MobileControls>();
-    return s_instance.get();
+    return SceneInstance<MobileControls>::Get();
 }
 
 void MobileControls::OnCreate() {
-    s_instance = this;
+    SceneInstance<MobileControls>::Set(this);
     SetupControls();
 }
 
@@ -90,7 +89,6 @@ float MobileControls::boostInput() const { return Held(boost) ? 1.0f : 0.0f; }
 void MobileControls::RefreshControls() {
     MobileControls* c = I();
     if (!c) return;
-    ++c->refreshCount;
     for (auto& set : c->steeringControls)
         if (set.wheel) set.wheel->Test();
 }

@@ -38,7 +38,6 @@ public:
     engine::Ref<SteeringWheel> wheel;
     engine::Vector3 accel;    // low-pass-filtered device acceleration
     float filter = 5.0f;      // tilt filter rate per second
-    int refreshCount = 0;     // refreshes asked for (tests)
 
     static MobileControls* I();
 

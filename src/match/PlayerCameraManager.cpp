@@ -4,6 +4,7 @@
 #include "core/Serialization.h"
 #include "match/PlayerCamera.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/physics/Rigidbody.h"
@@ -12,17 +13,12 @@
 
 using namespace engine;
 
-namespace {
-Ref<PlayerCameraManager> s_instance;
-}
-
 PlayerCameraManager* PlayerCameraManager::I() {
-    if (!s_instance) s_instance = Object::FindFirstObjectOfType<PlayerCameraManager>();
-    return s_instance.get();
+    return SceneInstance<PlayerCameraManager>::Get();
 }
 
 void PlayerCameraManager::OnCreate() {
-    s_instance = this;
+    SceneInstance<PlayerCameraManager>::Set(this);
     for (auto& c : cameras)
         if (c) c->mng = this;
     if (gameOverCam) gameOverCam->mng = this;

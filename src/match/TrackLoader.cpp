@@ -4,6 +4,7 @@
 #include "core/UtilityData.h"
 #include "match/Track.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Template.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/io/Log.h"
@@ -11,13 +12,8 @@
 
 using namespace engine;
 
-namespace {
-Ref<TrackLoader> s_instance;
-}
-
 TrackLoader* TrackLoader::I() {
-    if (!s_instance) s_instance = Object::FindFirstObjectOfType<TrackLoader>();
-    return s_instance.get();
+    return SceneInstance<TrackLoader>::Get();
 }
 
 Track* TrackLoader::LoadTrack(int index) {

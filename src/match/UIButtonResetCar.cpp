@@ -5,23 +5,19 @@
 #include "match/GameManagerDemolition.h"
 #include "match/GameManagerRacing.h"
 #include "platform/engine/GameObject.h"
+#include "platform/engine/SceneInstance.h"
 #include "platform/engine/Transform.h"
 #include "platform/engine/TypeRegistry.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
 
 using namespace engine;
 
-namespace {
-Ref<UIButtonResetCar> s_instance;
-}
-
 UIButtonResetCar* UIButtonResetCar::I() {
-    if (!s_instance) s_instance = Object::FindFirstObjectOfType<UIButtonResetCar>(FindInactive::Include);
-    return s_instance.get();
+    return SceneInstance<UIButtonResetCar>::Get(FindInactive::Include);
 }
 
 void UIButtonResetCar::OnCreate() {
-    s_instance = this;
+    SceneInstance<UIButtonResetCar>::Set(this);
     if (!btnReset) btnReset = gameObject();
     // The button's own object may be this one: hiding it must not stop the component from being found.
     if (btnReset.get() != gameObject()) btnReset->SetActive(false);

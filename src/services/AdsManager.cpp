@@ -42,9 +42,7 @@ void AdsManager::OnLevelLoaded() {
 
 // No advertising back end in this build: nothing is ever loaded.
 bool AdsManager::IsInterstitialAdReady() const { return false; }
-void AdsManager::ShowInterstitialAd() {
-    if (IsInterstitialAdReady()) ++interstitialsShown;
-}
+void AdsManager::ShowInterstitialAd() {}
 bool AdsManager::IsRewardedAdReady() const { return false; }
 void AdsManager::ShowRewardedAd() {}
 

@@ -16,7 +16,6 @@ public:
     int loadCount = 0;
     float lastAd = 0.0f;
     bool setup = false;
-    int interstitialsShown = 0;  // adverts shown (tests)
 
     void OnStart() override { Init(); }
     void Init();

@@ -7,6 +7,6 @@ public:
     // Nothing in the Amazon build or when the preference "GPSLoggedIn" is not 1; otherwise a sign-in without
     // prompt (result ignored).
     static void TrySilentSignIn();
-    // Number of silent sign-in attempts made (tests).
-    static int silentSignInAttempts;
+    // The line TrySilentSignIn logs when it would sign in.
+    static constexpr const char* kSilentSignInSkipped = "Games service: not available in this build; silent sign-in skipped";
 };

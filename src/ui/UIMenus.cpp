@@ -392,7 +392,7 @@ void UIFreedrive::UnlockFreedriveMapCoins() {
     if (!data || !ShowsPrice(tmpUnlockIndex)) return;
     // The unlock button may be pressed by key or pad while it shows; money is checked here as well.
     if (!Utility::HasEnoughMoney(data->costUnlock)) return;
-    Utility::MoneyRemove(data->costUnlock);
+    Utility::SubtractMoney(data->costUnlock);
     Serialization::LevelUnlock(data->saveID);
     if (GameObject* p = pnlUnlock.get()) p->SetActive(false);
     if (ui::Text* price = maps[static_cast<size_t>(tmpUnlockIndex)].priceToUnlock.get()) price->gameObject()->SetActive(false);

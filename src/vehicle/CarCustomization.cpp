@@ -12,13 +12,6 @@
 
 namespace {
 
-constexpr const char* kResourcePath = "ScriptableObjects/CarCustomization";
-
-std::shared_ptr<CarCustomization>& Instance() {
-    static std::shared_ptr<CarCustomization> instance;
-    return instance;
-}
-
 template <class T>
 int Count(const std::vector<T>& v) {
     return static_cast<int>(v.size());
@@ -67,17 +60,6 @@ std::string DecalOption2::Path() const { return "Assets/Textures/Decals2/" + std
 std::string WheelOption::Path() const { return "Assets/Prefabs/Wheels/Wheel" + std::to_string(index); }
 
 // ---- instance ------------------------------------------------------------------------------------------------
-
-CarCustomization* CarCustomization::I() {
-    auto& inst = Instance();
-    if (!inst || inst->destroyed()) {
-        inst = engine::Resources::Load<CarCustomization>(kResourcePath);
-        if (!inst) inst = std::make_shared<CarCustomization>();  // the engine logged why
-    }
-    return inst.get();
-}
-
-void CarCustomization::SetInstance(std::shared_ptr<CarCustomization> instance) { Instance() = std::move(instance); }
 
 void CarCustomization::InitializeFromDefault() {
     CarCustomization* cc = I();

@@ -9,6 +9,7 @@
 // option's default (see docs/catalogues.md).
 #include "platform/engine/LoadableResource.h"
 #include "platform/engine/Asset.h"
+#include "platform/engine/SharedDataAsset.h"
 #include "platform/engine/Template.h"
 #include "platform/math/Math.h"
 #include "platform/render/Texture.h"
@@ -111,7 +112,7 @@ public:
     engine::Template* Prefab() { return Item(); }
 };
 
-class CarCustomization : public engine::DataAsset {
+class CarCustomization : public engine::DataAsset, public engine::SharedDataAsset<CarCustomization> {
 public:
     std::vector<CageOption> cages;
     std::vector<SpoilerOption> spoilers;
@@ -141,16 +142,15 @@ public:
     std::string texBase, texBasePolice, texDamage, texDamageNormal, texGlass, texTransparent;
 
     // ---- instance -----------------------------------------------------------------------------------------
-    // The catalogue, loaded on first use (and again after Unload). Never none: a missing or malformed asset
-    // gives an empty catalogue and a logged error.
-    static CarCustomization* I();
+    // I(): the catalogue, loaded on first use (and again after Unload). Never none: a missing or malformed
+    // asset gives an empty catalogue and a logged error.
+    static constexpr const char* kResourcePath = "ScriptableObjects/CarCustomization";
+    static constexpr const char* kWhenMissing = "the customisation catalogue is empty";
     // Start-up: loads I, takes currentTexDigits from the saved player digits and numbers the lazy resources.
     static void InitializeFromDefault();
     void SetupLoads();
     // Forgets every loaded decal, second-decal and rim resource.
     static void ClearLoads();
-    // Replaces the instance (tests, tools); none forgets it so that the next I() loads the asset again.
-    static void SetInstance(std::shared_ptr<CarCustomization> instance);
     // After reading: numbers the lazy resources.
     void OnCreate() override { SetupLoads(); }
 
@@ -231,7 +231,4 @@ public:
     // sponsorTexturePlayer, currentTexDigits are read again from the store and the plate of `car` is redrawn
     // with the car's saved background.
     static void SetTexturePlayer(const std::string& texture, CarOptionTarget* car);
-
-    // Tests: forget the instance.
-    static void ResetForTests() { SetInstance(nullptr); }
 };

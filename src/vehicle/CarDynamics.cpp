@@ -189,4 +189,6 @@ DriftCurveValues DriftCurves(float lvx, float fs, bool frontWheel, float maxForw
             Mathf::Clamp(1.0f - s, 0.5f, maxSideways), Mathf::Clamp(0.75f - s / 2.0f, 0.5f, minSideways)};
 }
 
+GearSelection SelectGear(int gear) { return gear == -1 ? GearSelection{0, -1} : GearSelection{gear, 1}; }
+
 }  // namespace car_dynamics

@@ -37,6 +37,12 @@ void BuildGearTables(float maxSpeed, int gears, float threshold, bool autoTarget
 // One curve per gear over the wheel speed (km/h). Gear 0: (0, 2) flat, (max0 / 5, 2.5), (max0, 0). Gear i >= 1,
 // a = (i + 1) / N, b = i / N: (0, lerp(1, 0.05, a)) flat, (V 0.5 b, lerp(1, 0.5, b)), (V a, 0.15), (2 V a, -3).
 std::vector<engine::AnimationCurve> BuildTorqueCurves(float maxSpeed, const std::vector<float>& maxSpeedForGear);
+// The end of a gear change: gear -1 is reverse (gear 0 driving backwards), any other gear drives forwards.
+struct GearSelection {
+    int gear = 0;
+    int direction = 1;
+};
+GearSelection SelectGear(int gear);
 
 // ---- engine speed --------------------------------------------------------------------------------------------
 struct EngineInputs {

@@ -160,13 +160,9 @@ engine::Task Kyvo_CarControllerSimple::EngineStart() {
 engine::Task Kyvo_CarControllerSimple::ChangingGear(int gear) {
     changingGear = true;
     co_await engine::WaitForSeconds{0.3f};
-    if (gear == -1) {
-        currentGear = 0;
-        direction = -1;
-    } else {
-        currentGear = gear;
-        direction = 1;
-    }
+    const car_dynamics::GearSelection selected = car_dynamics::SelectGear(gear);
+    currentGear = selected.gear;
+    direction = selected.direction;
     changingGear = false;
 }
 

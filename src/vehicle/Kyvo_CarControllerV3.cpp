@@ -441,13 +441,9 @@ engine::Task Kyvo_CarControllerV3::ChangingGear(int gear) {
     changingGear = true;
     if (audioCar) audioCar->PlayShiftSound();
     co_await engine::WaitForSeconds{stats ? stats->gearShiftingDelay : 0.0f};
-    if (gear == -1) {
-        currentGear = 0;
-        direction = -1;
-    } else {
-        currentGear = gear;
-        direction = 1;
-    }
+    const car_dynamics::GearSelection selected = car_dynamics::SelectGear(gear);
+    currentGear = selected.gear;
+    direction = selected.direction;
     changingGear = false;
 }
 

@@ -15,20 +15,15 @@
 
 namespace audiotest {
 
-class CarFxFixture : public matchtest::MatchFixture {
+class CarFxFixture : public matchtest::RulesFixture {
 protected:
     void SetUp() override {
-        MatchFixture::SetUp();
-        GamePrefabs* prefabs = GamePrefabs::I();
-        prefabs->uiCanvasDemolition = prefabs->uiCanvasRacing = prefabs->uiCanvasFreedrive = nullptr;
-        MatchHud::Install(&hud_);
-        GameManagerBase::fixedSeed = 5;
+        RulesFixture::SetUp();
         input_ = std::make_unique<engine::ScriptedInput>();
     }
     void TearDown() override {
         input_.reset();
-        GameManagerBase::fixedSeed.reset();
-        MatchFixture::TearDown();
+        RulesFixture::TearDown();
     }
 
     // The player's car on a free-drive map (the first one by default), its engine running.
@@ -44,7 +39,6 @@ protected:
         return car;
     }
 
-    matchtest::RecordingHud hud_;
     std::unique_ptr<engine::ScriptedInput> input_;
 };
 

@@ -1,7 +1,9 @@
 #pragma once
 // The core fixture (a started engine over the game's own resources, fresh data folders, core state reset) with
 // the match state reset too, and small helpers to read the generated tracks.
+#include "core/GamePrefabs.h"
 #include "core/boot/CoreFixture.h"
+#include "match/GameManagerBase.h"
 #include "match/MatchHud.h"
 #include "platform/input/Input.h"
 #include "platform/physics/Physics.h"
@@ -60,6 +62,25 @@ protected:
             return hit.point.y;
         return std::numeric_limits<float>::quiet_NaN();
     }
+};
+
+// The match rules alone: no HUD canvases in the scenes, so the recording HUD is the one installed, and a fixed
+// seed for the spawning.
+class RulesFixture : public MatchFixture {
+protected:
+    void SetUp() override {
+        MatchFixture::SetUp();
+        GamePrefabs* prefabs = GamePrefabs::I();
+        prefabs->uiCanvasDemolition = prefabs->uiCanvasRacing = prefabs->uiCanvasFreedrive = nullptr;
+        MatchHud::Install(&hud_);
+        GameManagerBase::fixedSeed = 5;
+    }
+    void TearDown() override {
+        GameManagerBase::fixedSeed.reset();
+        MatchFixture::TearDown();
+    }
+
+    RecordingHud hud_;
 };
 
 }  // namespace matchtest

@@ -31,20 +31,11 @@ using State = GameManagerBase::State;
 
 namespace {
 
-class MatchModesTest : public matchtest::MatchFixture {
+class MatchModesTest : public matchtest::RulesFixture {
 protected:
-    void SetUp() override {
-        MatchFixture::SetUp();
-        // The match rules alone: no HUD canvases in the scenes, so the recording HUD is the one installed.
-        GamePrefabs* prefabs = GamePrefabs::I();
-        prefabs->uiCanvasDemolition = prefabs->uiCanvasRacing = prefabs->uiCanvasFreedrive = nullptr;
-        MatchHud::Install(&hud_);
-        GameManagerBase::fixedSeed = 5;
-    }
     void TearDown() override {
-        GameManagerBase::fixedSeed.reset();
         GameManagerBase::aiDrivesPlayer = false;
-        MatchFixture::TearDown();
+        RulesFixture::TearDown();
     }
     // Loads a track scene as a menu would and steps until its manager has spawned the cars.
     GameManagerBase* Load(UtilityData::SceneMode mode, int track, int difficulty = 0) {
@@ -72,8 +63,6 @@ protected:
         return car ? car->gameObject()->GetComponent<Kyvo_CarControllerV3>() : nullptr;
     }
     static CarHealth* Health(Transform* car) { return car ? car->gameObject()->GetComponent<CarHealth>() : nullptr; }
-
-    matchtest::RecordingHud hud_;
 };
 
 TEST_F(MatchModesTest, TheStatesFollowTheCountdownOnRealTimeAndCarsGetControlAtGo) {

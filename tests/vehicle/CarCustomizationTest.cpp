@@ -15,7 +15,7 @@ namespace {
 class CarCustomizationTest : public ::testing::Test {
 protected:
     void SetUp() override { CarCustomization::SetInstance(SmallCatalogue()); }
-    void TearDown() override { CarCustomization::ResetForTests(); }
+    void TearDown() override { CarCustomization::ResetInstance(); }
     FreshStore store;
 };
 

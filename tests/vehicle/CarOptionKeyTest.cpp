@@ -44,7 +44,7 @@ const KeyCase kKeys[] = {
 class CarOptionKeyTest : public ::testing::Test {
 protected:
     void SetUp() override { CarCustomization::SetInstance(SmallCatalogue()); }
-    void TearDown() override { CarCustomization::ResetForTests(); }
+    void TearDown() override { CarCustomization::ResetInstance(); }
     FreshStore store;
 };
 

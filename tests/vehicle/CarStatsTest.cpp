@@ -21,7 +21,7 @@ protected:
         stats.baseDownForce = 10.0f;
         stats.baseBrakeTorque = 3000.0f;
     }
-    void TearDown() override { CarCustomization::ResetForTests(); }
+    void TearDown() override { CarCustomization::ResetInstance(); }
     FreshStore store;
     CarStats stats;
 };

@@ -257,6 +257,44 @@ std::shared_ptr<SceneLoadOperation> SceneManager::LoadSceneAsync(int buildIndex)
     return Request(buildIndex, false);
 }
 
+namespace {
+
+// Reads and parses a scene file; false with the error line when it cannot be read or is not JSON.
+bool ReadSceneDocument(const std::string& file, const std::string& sceneName, nlohmann::json& doc,
+                       std::string& error) {
+    std::string text;
+    FileResult r = Files::ReadAllText(file, text);
+    if (!r) {
+        error = fmt::format("{}: cannot read scene '{}': {}", file, sceneName, r.message);
+        return false;
+    }
+    std::string why;
+    doc = JsonDocument::Parse(text, why);
+    if (doc.is_discarded()) {
+        error = fmt::format("{}: {}", file, why);
+        return false;
+    }
+    return true;
+}
+
+// Builds the objects of a scene document ({"objects": [...]}, nothing else) without attaching them anywhere.
+bool BuildSceneTree(const nlohmann::json& doc, const std::string& file, detail::BuiltTree& tree, std::string& error) {
+    if (!doc.is_object()) {
+        error = fmt::format("{}: expected an object with \"objects\"", file);
+        return false;
+    }
+    for (auto it = doc.begin(); it != doc.end(); ++it)
+        if (it.key() != "objects") {
+            error = fmt::format("{}: unknown key \"{}\" in the scene document", file, it.key());
+            return false;
+        }
+    static const nlohmann::json empty = nlohmann::json::array();
+    const nlohmann::json& objects = doc.contains("objects") ? doc["objects"] : empty;
+    return Internal::BuildFromJson(objects, true, file, tree, error);
+}
+
+}  // namespace
+
 void Internal::AdvanceSceneLoads() {
     auto& w = W();
     while (!w.loads.empty()) {
@@ -264,18 +302,9 @@ void Internal::AdvanceSceneLoads() {
         SceneLoadOperation& op = *req.op;
         std::string file = Resources::FilePath("Scenes/" + op.sceneName_, ".json");
         if (op.stage_ == 0) {
-            std::string text;
-            FileResult r = Files::ReadAllText(file, text);
             std::string error;
             nlohmann::json doc;
-            if (!r) {
-                error = fmt::format("{}: cannot read scene '{}': {}", file, op.sceneName_, r.message);
-            } else {
-                std::string why;
-                doc = JsonDocument::Parse(text, why);
-                if (doc.is_discarded()) error = fmt::format("{}: {}", file, why);
-            }
-            if (!error.empty()) {
+            if (!ReadSceneDocument(file, op.sceneName_, doc, error)) {
                 Log::Error(error);
                 w.loads.erase(w.loads.begin());
                 op.Fail(error);
@@ -291,22 +320,7 @@ void Internal::AdvanceSceneLoads() {
         auto& doc = *std::static_pointer_cast<nlohmann::json>(op.prepared_);
         detail::BuiltTree tree;
         std::string error;
-        bool ok = true;
-        if (!doc.is_object()) {
-            error = fmt::format("{}: expected an object with \"objects\"", file);
-            ok = false;
-        } else {
-            for (auto it = doc.begin(); it != doc.end() && ok; ++it)
-                if (it.key() != "objects") {
-                    error = fmt::format("{}: unknown key \"{}\" in the scene document", file, it.key());
-                    ok = false;
-                }
-            if (ok) {
-                static const nlohmann::json empty = nlohmann::json::array();
-                const nlohmann::json& objects = doc.contains("objects") ? doc["objects"] : empty;
-                ok = BuildFromJson(objects, true, file, tree, error);
-            }
-        }
+        const bool ok = BuildSceneTree(doc, file, tree, error);
         w.loads.erase(w.loads.begin());
         if (!ok) {
             Log::Error(error);

@@ -155,11 +155,11 @@ std::string Nrbf::SanitizeUtf8(std::string_view s) {
         }
         int need;
         unsigned char lo = 0x80, hi = 0xBF;
+        // Well-formed sequences (Unicode table 3-7): the second byte's range depends on the first.
         if (b >= 0xC2 && b <= 0xDF) need = 1;
         else if (b == 0xE0) { need = 2; lo = 0xA0; }
-        else if (b >= 0xE1 && b <= 0xEC) need = 2;
+        else if ((b >= 0xE1 && b <= 0xEC) || b == 0xEE || b == 0xEF) need = 2;
         else if (b == 0xED) { need = 2; hi = 0x9F; }
-        else if (b >= 0xEE && b <= 0xEF) need = 2;
         else if (b == 0xF0) { need = 3; lo = 0x90; }
         else if (b >= 0xF1 && b <= 0xF3) need = 3;
         else if (b == 0xF4) { need = 3; hi = 0x8F; }
@@ -442,67 +442,81 @@ private:
             if (it == infoById_.end())
                 return Fail(fmt::format("record at byte {} refers to class metadata {} that is not defined", at, metadataId));
             info = it->second;
-        } else {
-            ClassInfo ci;
-            std::string name;
-            std::int32_t count;
-            if (!String(name, 1024, "a class name") || !Int32(count)) return false;
-            ci.canonicalName = Canonical(name).value_or(std::string());
-            if (count < 0 || count > 16) return Fail(fmt::format("class at byte {} has {} members", at, count));
-            ci.memberNames.resize(count);
-            ci.types.resize(count);
-            ci.typeNames.resize(count);
-            ci.primitives.resize(count);
-            for (auto& m : ci.memberNames)
-                if (!String(m, 256, "a member name")) return false;
-            for (auto& t : ci.types) {
-                if (!Byte(t)) return false;
-                if (t > kPrimitiveArray) return Fail(fmt::format("unknown member type {} in the class at byte {}", t, at));
-            }
-            for (std::int32_t i = 0; i < count; ++i) {
-                std::uint8_t t = ci.types[i];
-                if (t == kPrimitive || t == kPrimitiveArray) {
-                    if (!Byte(ci.primitives[i])) return false;
-                } else if (t == kSystemClass || t == kClass) {
-                    std::string typeName;
-                    if (!String(typeName, 1024, "a member type name")) return false;
-                    ci.typeNames[i] = Canonical(typeName).value_or(std::string());
-                    if (t == kClass) {
-                        std::int32_t lib;
-                        if (!Int32(lib)) return false;
-                        if (libraries_.count(lib) == 0)
-                            return Fail(fmt::format("member type in the class at byte {} names library {} that is not defined", at, lib));
-                    }
-                }
-            }
-            if (type == kClassWithMembersAndTypes) {
-                std::int32_t lib;
-                if (!Int32(lib)) return false;
-                if (libraries_.count(lib) == 0)
-                    return Fail(fmt::format("class at byte {} names library {} that is not defined", at, lib));
-            }
-            info = infos_.size();
-            infos_.push_back(std::move(ci));
-            if (infoById_.count(id) != 0) return Fail(fmt::format("duplicate object id {} at byte {}", id, at));
-            infoById_[id] = info;
+        } else if (!ClassMetadata(type, at, id, info)) {
+            return false;
         }
         Object o;
         o.kind = Object::Class;
         o.info = info;
+        if (!ClassMembers(info, depth, at, o.values)) return false;
+        return NewObject(id, std::move(o));
+    }
+
+    // The metadata of a class record that defines its class (name, members, their types, the library), kept
+    // under the record's id for later records to refer to.
+    bool ClassMetadata(std::uint8_t type, std::size_t at, std::int32_t id, std::size_t& info) {
+        ClassInfo ci;
+        std::string name;
+        std::int32_t count;
+        if (!String(name, 1024, "a class name") || !Int32(count)) return false;
+        ci.canonicalName = Canonical(name).value_or(std::string());
+        if (count < 0 || count > 16) return Fail(fmt::format("class at byte {} has {} members", at, count));
+        ci.memberNames.resize(count);
+        ci.types.resize(count);
+        ci.typeNames.resize(count);
+        ci.primitives.resize(count);
+        for (auto& m : ci.memberNames)
+            if (!String(m, 256, "a member name")) return false;
+        for (auto& t : ci.types) {
+            if (!Byte(t)) return false;
+            if (t > kPrimitiveArray) return Fail(fmt::format("unknown member type {} in the class at byte {}", t, at));
+        }
+        for (std::int32_t i = 0; i < count; ++i)
+            if (!MemberTypeInfo(ci, static_cast<std::size_t>(i), at)) return false;
+        if (type == kClassWithMembersAndTypes && !KnownLibrary(fmt::format("class at byte {}", at))) return false;
+        info = infos_.size();
+        infos_.push_back(std::move(ci));
+        if (infoById_.count(id) != 0) return Fail(fmt::format("duplicate object id {} at byte {}", id, at));
+        infoById_[id] = info;
+        return true;
+    }
+
+    // The additional type information of member i: the primitive type, or the class name (and its library).
+    bool MemberTypeInfo(ClassInfo& ci, std::size_t i, std::size_t at) {
+        const std::uint8_t t = ci.types[i];
+        if (t == kPrimitive || t == kPrimitiveArray) return Byte(ci.primitives[i]);
+        if (t != kSystemClass && t != kClass) return true;
+        std::string typeName;
+        if (!String(typeName, 1024, "a member type name")) return false;
+        ci.typeNames[i] = Canonical(typeName).value_or(std::string());
+        return t != kClass || KnownLibrary(fmt::format("member type in the class at byte {}", at));
+    }
+
+    // Reads a library id that must have been defined before.
+    bool KnownLibrary(const std::string& what) {
+        std::int32_t lib;
+        if (!Int32(lib)) return false;
+        if (libraries_.count(lib) == 0) return Fail(fmt::format("{} names library {} that is not defined", what, lib));
+        return true;
+    }
+
+    // The member values of a class record, in the order of the metadata infos_[info] (indexed anew each time:
+    // a class written in place adds metadata of its own).
+    bool ClassMembers(std::size_t info, int depth, std::size_t at, std::vector<Value>& values) {
         const std::size_t members = infos_[info].types.size();
-        o.values.resize(members);
+        values.resize(members);
         for (std::size_t i = 0; i < members; ++i) {
-            const std::uint8_t t = infos_[info].types[i];
-            if (t == kPrimitive) {
-                if (infos_[info].primitives[i] != kInt32)
-                    return Fail(fmt::format("unsupported primitive type {} in the class at byte {}", infos_[info].primitives[i], at));
-                o.values[i].kind = Value::Int;
-                if (!Int32(o.values[i].number)) return false;
-            } else if (!MemberValue(o.values[i], depth)) {
+            if (infos_[info].types[i] == kPrimitive) {
+                const std::uint8_t primitive = infos_[info].primitives[i];
+                if (primitive != kInt32)
+                    return Fail(fmt::format("unsupported primitive type {} in the class at byte {}", primitive, at));
+                values[i].kind = Value::Int;
+                if (!Int32(values[i].number)) return false;
+            } else if (!MemberValue(values[i], depth)) {
                 return false;
             }
         }
-        return NewObject(id, std::move(o));
+        return true;
     }
 
     // One value of a member or array element that is not a primitive: a reference, a null, a string or a
@@ -588,6 +602,30 @@ private:
         return o != nullptr && o->kind == Object::Class && infos_[o->info].canonicalName == canonical;
     }
 
+    // Entry i of the dictionary's pair array: a key string and a value string (or null, read as empty).
+    bool ReadPair(const Value& element, std::size_t i, std::unordered_set<std::int32_t>& seen, StringDictionary& out) {
+        const Object* pair = Resolve(element, fmt::format("pair {}", i), seen);
+        if (pair == nullptr) return false;
+        if (!IsClass(pair, kPairCanonical)) return Fail(fmt::format("pair {} is not a key-value pair", i));
+        const ClassInfo& pi = infos_[pair->info];
+        if (pi.memberNames != std::vector<std::string>{"key", "value"} || pi.types[0] != kString ||
+            pi.types[1] != kString)
+            return Fail(fmt::format("pair {} does not have the members key and value of type String", i));
+        const Object* key = Resolve(pair->values[0], fmt::format("the key of pair {}", i), seen);
+        if (key == nullptr) return false;
+        if (key->kind != Object::String) return Fail(fmt::format("the key of pair {} is not a string", i));
+        std::string value;
+        if (pair->values[1].kind != Value::Null) {
+            const Object* v = Resolve(pair->values[1], fmt::format("the value of pair {}", i), seen);
+            if (v == nullptr) return false;
+            if (v->kind != Object::String) return Fail(fmt::format("the value of pair {} is not a string", i));
+            value = v->text;
+        }
+        if (out.Contains(key->text)) return Fail(fmt::format("duplicate key \"{}\"", key->text));
+        out.Set(key->text, value);
+        return true;
+    }
+
     bool Validate(StringDictionary& out) {
         std::unordered_set<std::int32_t> seen;
         const Object* root = Resolve(Value{Value::Ref, rootId_}, "the root", seen);
@@ -621,27 +659,8 @@ private:
             if (array == nullptr) return false;
             if (array->kind != Object::Array || array->elementType != kPairCanonical)
                 return Fail("KeyValuePairs is not an array of key-value pairs");
-            for (std::size_t i = 0; i < array->values.size(); ++i) {
-                const Object* pair = Resolve(array->values[i], fmt::format("pair {}", i), seen);
-                if (pair == nullptr) return false;
-                if (!IsClass(pair, kPairCanonical)) return Fail(fmt::format("pair {} is not a key-value pair", i));
-                const ClassInfo& pi = infos_[pair->info];
-                if (pi.memberNames != std::vector<std::string>{"key", "value"} || pi.types[0] != kString ||
-                    pi.types[1] != kString)
-                    return Fail(fmt::format("pair {} does not have the members key and value of type String", i));
-                const Object* key = Resolve(pair->values[0], fmt::format("the key of pair {}", i), seen);
-                if (key == nullptr) return false;
-                if (key->kind != Object::String) return Fail(fmt::format("the key of pair {} is not a string", i));
-                std::string value;
-                if (pair->values[1].kind != Value::Null) {
-                    const Object* v = Resolve(pair->values[1], fmt::format("the value of pair {}", i), seen);
-                    if (v == nullptr) return false;
-                    if (v->kind != Object::String) return Fail(fmt::format("the value of pair {} is not a string", i));
-                    value = v->text;
-                }
-                if (out.Contains(key->text)) return Fail(fmt::format("duplicate key \"{}\"", key->text));
-                out.Set(key->text, value);
-            }
+            for (std::size_t i = 0; i < array->values.size(); ++i)
+                if (!ReadPair(array->values[i], i, seen, out)) return false;
         }
         out.SetVersion(version);
         if (seen.size() != objects_.size())

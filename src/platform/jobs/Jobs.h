@@ -65,13 +65,13 @@ public:
 
     // Runs job.Execute(i) for every i in [0, count) in batches of batchSize, after `dependsOn` has completed.
     template <class Job>
-    static JobHandle ScheduleParallelFor(const Job& job, int count, int batchSize, JobHandle dependsOn = {}) {
+    static JobHandle ScheduleParallelFor(const Job& job, int count, int batchSize, const JobHandle& dependsOn = {}) {
         return ScheduleBatches(
             count, batchSize,
             [job](int begin, int end) mutable {
                 for (int i = begin; i < end; ++i) job.Execute(i);
             },
-            std::move(dependsOn));
+            dependsOn);
     }
 
     // Worker threads that run jobs (>= 1).

@@ -62,15 +62,14 @@ protected:
         Save::ResetForTests();
         UtilityData::ResetToStartValues();
         Utility::ResetForTests();
-        GameSettings::ResetForTests();
-        GamePrefabs::ResetForTests();
-        CarEffects::ResetForTests();
-        AssetBundleLoader::ResetForTests();
-        Cars::ResetForTests();
-        Tracks::ResetForTests();
-        CarCustomization::ResetForTests();
+        GameSettings::ResetInstance();
+        GamePrefabs::ResetInstance();
+        CarEffects::ResetInstance();
+        AssetBundleLoader::ResetInstance();
+        Cars::ResetInstance();
+        Tracks::ResetInstance();
+        CarCustomization::ResetInstance();
         DisplaySettings::Install(nullptr);
-        UIGameServices::silentSignInAttempts = 0;
         engine::Time::SetTimeScale(1.0f);
     }
 

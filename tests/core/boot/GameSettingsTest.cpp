@@ -156,7 +156,7 @@ TEST_F(GameSettingsTest, RandomTrailerPathsStayInTheirFolders) {
 
 // The shipped asset: everything the game reads is there and consistent with the car catalogue.
 TEST_F(GameSettingsTest, ShippedAssetHasTheContentTheGameReads) {
-    GameSettings::ResetForTests();
+    GameSettings::ResetInstance();
     GameSettings* gs = GameSettings::I();
     ASSERT_NE(gs, nullptr);
     ASSERT_FALSE(gs->difficulties.empty());
@@ -188,7 +188,7 @@ TEST_F(GameSettingsTest, ShippedAssetHasTheContentTheGameReads) {
             EXPECT_LT(id, carCount) << "car " << id << " is not in the catalogue";
         }
     }
-    GameSettings::ResetForTests();
+    GameSettings::ResetInstance();
 }
 
 }  // namespace

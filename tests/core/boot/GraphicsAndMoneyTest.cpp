@@ -3,6 +3,7 @@
 
 #include "core/Serialization.h"
 #include "match/MobileControls.h"
+#include "match/SteeringWheel.h"
 #include "platform/render/QualitySettings.h"
 #include "world/PlanarReflection.h"
 
@@ -57,15 +58,20 @@ TEST_F(GraphicsQualityTest, EachLevelSetsItsPlatformLevelFrameRateAndResolution)
 }
 
 TEST_F(GraphicsQualityTest, SameValueTwiceOnlyRefreshesTheControls) {
+    auto* wheel = engine::GameObject::Create("Wheel")->AddComponent<SteeringWheel>();
+    controls->steeringControls[2].wheel = wheel;
     Apply(2);
     const int levels = display->qualityChanges, resolutions = display->resolutionChanges;
-    const int refreshes = controls->refreshCount;
     display->targetFrameRate = 12;
+    wheel->screenRect = engine::Rect(30, 40, 60, 50);
     Apply(2);
     EXPECT_EQ(display->qualityChanges, levels);
     EXPECT_EQ(display->resolutionChanges, resolutions);
     EXPECT_EQ(display->targetFrameRate, 12);
-    EXPECT_EQ(controls->refreshCount, refreshes + 1);
+    // The refresh lays the wheel out again from its new rectangle.
+    EXPECT_FLOAT_EQ(wheel->wheelPosition.x, 30.0f);
+    EXPECT_FLOAT_EQ(wheel->wheelPosition.width, 60.0f);
+    EXPECT_FLOAT_EQ(wheel->wheelPosition.height, 50.0f);
 }
 
 TEST_F(GraphicsQualityTest, NoPlatformLevelOfThatNameSelectsNothing) {

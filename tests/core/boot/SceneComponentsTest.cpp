@@ -2,7 +2,6 @@
 #include "BundleFixture.h"
 #include "CoreFixture.h"
 
-#include "core/ComponentSingleton.h"
 #include "platform/engine/LoadableResource.h"
 #include "core/SceneData.h"
 #include "core/SceneLoader.h"
@@ -119,11 +118,13 @@ TEST_F(SceneComponentsTest, UtilityUiLinksFollowTheStore) {
     };
     for (const auto& [store, url] : rate) {
         root->store = store;
+        engine::LogCapture log;
         ui->LinkRate();
-        EXPECT_EQ(UtilityUI::lastOpenedURL, url);
         ui->LinkMoreGames();
-        EXPECT_EQ(UtilityUI::lastOpenedURL, store == Utility::Store::MainStore ? UtilityUI::kDeveloperPage
-                                                                                 : UtilityUI::kMakerSite);
+        const std::string more = store == Utility::Store::MainStore ? UtilityUI::kDeveloperPage : UtilityUI::kMakerSite;
+        ASSERT_EQ(log.Lines().size(), 2u);
+        EXPECT_EQ(log.Lines()[0].text, "Open URL: " + url);
+        EXPECT_EQ(log.Lines()[1].text, "Open URL: " + more);
     }
 }
 
@@ -157,22 +158,6 @@ TEST_F(SceneComponentsTest, LoadableResourceLoadsOnceUntilCleared) {
     r.index = 1;
     ASSERT_NE(r.Item(), nullptr);
     EXPECT_EQ(r.Item()->rootName(), "CanvasDemolition");
-}
-
-class OnlineScreen : public ComponentSingleton<OnlineScreen> {};
-
-TEST_F(SceneComponentsTest, ComponentSingletonIsTheLastCreatedElseTheFirstFound) {
-    EXPECT_EQ(OnlineScreen::I(), nullptr);
-    auto* a = engine::GameObject::Create("A")->AddComponent<OnlineScreen>();
-    EXPECT_EQ(OnlineScreen::I(), a);
-    auto* b = engine::GameObject::Create("B")->AddComponent<OnlineScreen>();
-    EXPECT_EQ(OnlineScreen::I(), b);
-    engine::Object::Destroy(b->gameObject());
-    Step();
-    EXPECT_EQ(OnlineScreen::I(), a);
-    engine::Object::Destroy(a->gameObject());
-    Step();
-    EXPECT_EQ(OnlineScreen::I(), nullptr);
 }
 
 }  // namespace

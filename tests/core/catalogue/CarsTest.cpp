@@ -14,12 +14,12 @@ namespace {
 class CarsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Cars::ResetForTests();
-        CarCustomization::ResetForTests();
+        Cars::ResetInstance();
+        CarCustomization::ResetInstance();
     }
     void TearDown() override {
-        Cars::ResetForTests();
-        CarCustomization::ResetForTests();
+        Cars::ResetInstance();
+        CarCustomization::ResetInstance();
     }
     FreshStore store;
 };
@@ -68,16 +68,13 @@ TEST_F(CarsTest, ClearLoadsMakesTheDataLoadAgain) {
     ASSERT_NE(car, nullptr);
     EXPECT_FALSE(car->DataLoaded());
     CarData* first = car->Data();
-    EXPECT_EQ(car->dataLoads(), 1);
-    EXPECT_EQ(car->Data(), first);
-    EXPECT_EQ(car->dataLoads(), 1) << "loaded once and kept";
+    EXPECT_EQ(car->Data(), first) << "loaded once and kept";
     first->carName = "changed in memory";
     Cars::ClearLoads();
     engine::Resources::UnloadUnusedAssets();  // what the app root does after the catalogues let go
     EXPECT_FALSE(car->DataLoaded());
     EXPECT_FALSE(car->StatsLoaded());
-    EXPECT_NE(car->Data()->carName, "changed in memory");
-    EXPECT_EQ(car->dataLoads(), 2);
+    EXPECT_NE(car->Data()->carName, "changed in memory") << "read from the resources again";
 }
 
 TEST_F(CarsTest, UnknownSaveIDFallsBackToTheFirstCarWithTheError) {

@@ -37,16 +37,16 @@ std::unique_ptr<Tracks> ExportTracks() {
 class CloudExportTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Cars::ResetForTests();
+        Cars::ResetInstance();
         CarCustomization::SetInstance(SmallCatalogue());
         Tracks::SetInstance(ExportTracks());
         CarsCloudExport::Register();
         Save::Init();
     }
     void TearDown() override {
-        Cars::ResetForTests();
-        CarCustomization::ResetForTests();
-        Tracks::ResetForTests();
+        Cars::ResetInstance();
+        CarCustomization::ResetInstance();
+        Tracks::ResetInstance();
     }
     // The keys of the store in the order they were first written.
     static std::vector<std::string> Keys() {

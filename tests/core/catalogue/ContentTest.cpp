@@ -13,9 +13,9 @@ namespace {
 class ContentTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Cars::ResetForTests();
-        CarCustomization::ResetForTests();
-        Tracks::ResetForTests();
+        Cars::ResetInstance();
+        CarCustomization::ResetInstance();
+        Tracks::ResetInstance();
     }
     void TearDown() override { SetUp(); }
     FreshStore store;

@@ -31,7 +31,7 @@ protected:
     void SetUp() override { Tracks::SetInstance(SmallTracks()); }
     void TearDown() override {
         Tracks::SetTrackLengthSource(nullptr);
-        Tracks::ResetForTests();
+        Tracks::ResetInstance();
     }
     FreshStore store;
 };
