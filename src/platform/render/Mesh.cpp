@@ -1,6 +1,7 @@
 #include "platform/render/Mesh.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "platform/render/GraphicsDevice.h"
 #include "platform/render/gl/GL.h"
@@ -11,9 +12,22 @@ namespace {
 bool Live(const GpuHandle& h) { return h.id != 0 && h.generation == GraphicsDevice::currentGeneration(); }
 const std::vector<uint32_t> kNoIndices;
 
+std::uint64_t NextRevision() {
+    static std::atomic<std::uint64_t> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 }  // namespace
 
-Mesh::Mesh() { subMeshes_.resize(1); }
+Mesh::Mesh() {
+    subMeshes_.resize(1);
+    Touch(true);
+}
+
+void Mesh::Touch(bool layout) {
+    revision_ = NextRevision();
+    if (layout) layoutRevision_ = revision_;
+}
 
 Mesh::~Mesh() { ReleaseGpu(); }
 
@@ -43,6 +57,7 @@ void Mesh::Clear() {
     bounds_ = Bounds();
     for (bool& d : dirty_) d = true;
     indicesDirty_ = true;
+    Touch(true);
 }
 
 void Mesh::SetVertices(std::vector<Vector3> v) {
@@ -54,7 +69,10 @@ void Mesh::SetNormals(std::vector<Vector3> n) { normals_ = std::move(n); MarkDir
 void Mesh::SetTangents(std::vector<Vector4> t) { tangents_ = std::move(t); MarkDirty(kTangent); }
 void Mesh::SetColors(std::vector<Color> c) { colors_ = std::move(c); MarkDirty(kColor); }
 void Mesh::SetUVs(std::vector<Vector2> uv) { uv_ = std::move(uv); MarkDirty(kUV); }
-void Mesh::SetBoneWeights(std::vector<BoneWeight> w) { boneWeights_ = std::move(w); }
+void Mesh::SetBoneWeights(std::vector<BoneWeight> w) {
+    boneWeights_ = std::move(w);
+    Touch(false);
+}
 
 std::vector<Vector3>& Mesh::EditVertices() { MarkDirty(kPosition); return vertices_; }
 std::vector<Vector3>& Mesh::EditNormals() { MarkDirty(kNormal); return normals_; }
@@ -62,6 +80,7 @@ std::vector<Vector3>& Mesh::EditNormals() { MarkDirty(kNormal); return normals_;
 void Mesh::SetSubMeshCount(int count) {
     subMeshes_.resize(static_cast<size_t>(std::max(1, count)));
     indicesDirty_ = true;
+    Touch(true);
 }
 
 void Mesh::SetTriangles(std::vector<uint32_t> indices, int subMesh) {
@@ -69,6 +88,7 @@ void Mesh::SetTriangles(std::vector<uint32_t> indices, int subMesh) {
     if (static_cast<size_t>(subMesh) >= subMeshes_.size()) subMeshes_.resize(static_cast<size_t>(subMesh) + 1);
     subMeshes_[static_cast<size_t>(subMesh)] = std::move(indices);
     indicesDirty_ = true;
+    Touch(true);
 }
 
 const std::vector<uint32_t>& Mesh::GetTriangles(int subMesh) const {

@@ -71,7 +71,7 @@ public:
     void SetColors(std::vector<Color> c);
     void SetUVs(std::vector<Vector2> uv);
     void SetBoneWeights(std::vector<BoneWeight> w);
-    void SetBindposes(std::vector<Matrix4x4> b) { bindposes_ = std::move(b); }
+    void SetBindposes(std::vector<Matrix4x4> b) { bindposes_ = std::move(b); Touch(false); }
 
     // Writable positions for in-place deformation; the stream is uploaded again before the next draw.
     std::vector<Vector3>& EditVertices();
@@ -97,9 +97,22 @@ public:
     // Device use: binds the vertex array, uploading changed streams. 0 without a graphics device.
     unsigned Bind();
 
+    // Grows with every write to the mesh (any stream, the triangles, the bind poses; EditVertices and
+    // EditNormals count as writes). Values are unique over all meshes, so a (mesh, revision) pair seen once
+    // never stands for different contents, not even after the mesh was freed and its address reused.
+    std::uint64_t revision() const { return revision_; }
+    // Grows only when the triangles, the sub-meshes or the streams a pose leaves alone (tangents, colours, uv)
+    // change: what a copy of the mesh that is posed again and again must copy anew.
+    std::uint64_t layoutRevision() const { return layoutRevision_; }
+
 private:
     enum Stream { kPosition, kNormal, kTangent, kColor, kUV, kStreamCount };
-    void MarkDirty(Stream s) { dirty_[s] = true; }
+    void MarkDirty(Stream s) {
+        dirty_[s] = true;
+        Touch(s == kTangent || s == kColor || s == kUV);
+    }
+    // A write: a new revision, and a new layout revision when the layout changed too.
+    void Touch(bool layout);
 
     std::vector<Vector3> vertices_;
     std::vector<Vector3> normals_;
@@ -119,6 +132,8 @@ private:
     size_t uploadedVertexCount_ = 0;
     bool dirty_[kStreamCount] = {true, true, true, true, true};
     bool indicesDirty_ = true;
+    std::uint64_t revision_ = 0;
+    std::uint64_t layoutRevision_ = 0;
 
 public:
     // Device use: where each sub-mesh starts in the shared index buffer, and its length.

@@ -125,20 +125,44 @@ Bounds SkinnedMeshRenderer::bounds() const {
     return TransformBounds(localBounds(), space->localToWorldMatrix());
 }
 
-void SkinnedMeshRenderer::Skin(std::vector<Vector3>& positions, std::vector<Vector3>& normals) const {
+namespace {
+
+// The pose of `node` relative to its ancestor `top` (exclusive): the product of the local poses in between.
+Matrix4x4 ChainBelow(const Transform* node, const Transform* top) {
+    Matrix4x4 m = Matrix4x4::identity();
+    bool first = true;
+    for (const Transform* t = node; t && t != top; t = t->parent()) {
+        const Matrix4x4 local = Matrix4x4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+        m = first ? local : local * m;
+        first = false;
+    }
+    return m;
+}
+
+// The pose of `bone` in the space of `space`, through their common ancestor: only the local poses below it
+// count, so the result does not move by a bit when the ancestor (or anything above it) moves.
+Matrix4x4 RelativePose(const Transform* bone, const Transform* space) {
+    if (bone == space) return Matrix4x4::identity();
+    const Transform* common = nullptr;
+    for (const Transform* a = bone; a && !common; a = a->parent())
+        for (const Transform* b = space; b; b = b->parent())
+            if (a == b) {
+                common = a;
+                break;
+            }
+    const Matrix4x4 below = ChainBelow(bone, common);
+    if (common == space) return below;
+    return ChainBelow(space, common).inverse() * below;
+}
+
+}  // namespace
+
+void SkinnedMeshRenderer::Skin(const std::vector<Matrix4x4>& skin, const Matrix4x4& fallback,
+                               std::vector<Vector3>& positions, std::vector<Vector3>& normals) const {
     const Mesh& m = *mesh_;
     const auto& v = m.vertices();
     const auto& n = m.normals();
     const auto& weights = m.boneWeights();
-    const auto& bind = m.bindposes();
-    const Matrix4x4 fallback = transform() ? transform()->localToWorldMatrix() : Matrix4x4::identity();
-    // One skinning matrix per bone: bone to world after mesh to bone at rest. Bones are read whether their
-    // objects are active or not.
-    std::vector<Matrix4x4> skin(bones_.size());
-    for (size_t i = 0; i < bones_.size(); ++i) {
-        const Transform* b = bones_[i].get();
-        skin[i] = b && i < bind.size() ? b->localToWorldMatrix() * bind[i] : fallback;
-    }
     const bool oneBone = quality == SkinQuality::Bone1;
     positions.resize(v.size());
     normals.resize(n.size() == v.size() ? v.size() : 0);
@@ -172,11 +196,29 @@ void SkinnedMeshRenderer::Skin(std::vector<Vector3>& positions, std::vector<Vect
     }
 }
 
+void SkinnedMeshRenderer::LocalSkinMatrices(std::vector<Matrix4x4>& out) const {
+    const auto& bind = mesh_->bindposes();
+    const Transform* space = transform();
+    out.resize(bones_.size());
+    for (size_t i = 0; i < bones_.size(); ++i) {
+        const Transform* b = bones_[i].get();
+        out[i] = b && i < bind.size() ? RelativePose(b, space) * bind[i] : Matrix4x4::identity();
+    }
+}
+
 void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
     out.Clear();
     if (!mesh_) return;
+    const auto& bind = mesh_->bindposes();
+    const Matrix4x4 fallback = transform() ? transform()->localToWorldMatrix() : Matrix4x4::identity();
+    // One skinning matrix per bone: bone to world after mesh to bone at rest.
+    std::vector<Matrix4x4> skin(bones_.size());
+    for (size_t i = 0; i < bones_.size(); ++i) {
+        const Transform* b = bones_[i].get();
+        skin[i] = b && i < bind.size() ? b->localToWorldMatrix() * bind[i] : fallback;
+    }
     std::vector<Vector3> positions, normals;
-    Skin(positions, normals);
+    Skin(skin, fallback, positions, normals);
     out.SetVertices(std::move(positions));
     out.SetNormals(std::move(normals));
     out.SetColors(mesh_->colors());
@@ -188,23 +230,29 @@ void SkinnedMeshRenderer::BakeMesh(Mesh& out) {
 }
 
 Mesh* SkinnedMeshRenderer::PrepareDraw(Matrix4x4& objectToWorld) {
-    if (!mesh_ || mesh_->vertexCount() == 0) return nullptr;
+    if (!mesh_ || mesh_->vertexCount() == 0 || !transform()) return nullptr;
     if (!skinned_) skinned_ = std::make_unique<Mesh>();
-    // Sub-meshes and the static streams are copied again when the source mesh changes.
-    if (skinnedFrom_ != mesh_.get() || skinned_->vertexCount() != mesh_->vertexCount() ||
-        skinned_->subMeshCount() != mesh_->subMeshCount()) {
+    const bool sameMesh = skinnedFrom_ == mesh_.get();
+    // Sub-meshes and the streams a pose leaves alone are copied again when they changed.
+    if (!sameMesh || skinnedLayout_ != mesh_->layoutRevision() || skinned_->vertexCount() != mesh_->vertexCount()) {
         skinned_->Clear();
         skinned_->SetColors(mesh_->colors());
         skinned_->SetUVs(mesh_->uv());
         skinned_->SetTangents(mesh_->tangents());
         skinned_->SetSubMeshCount(mesh_->subMeshCount());
         for (int s = 0; s < mesh_->subMeshCount(); ++s) skinned_->SetTriangles(mesh_->GetTriangles(s), s);
-        skinnedFrom_ = mesh_.get();
+        skinnedLayout_ = mesh_->layoutRevision();
+        skinnedRevision_ = 0;  // skin again below
     }
-    std::vector<Vector3>& positions = skinned_->EditVertices();
-    std::vector<Vector3>& normals = skinned_->EditNormals();
-    Skin(positions, normals);
-    objectToWorld = Matrix4x4::identity();
+    LocalSkinMatrices(poses_);
+    if (!sameMesh || skinnedRevision_ != mesh_->revision() || skinnedQuality_ != quality || poses_ != skinnedPoses_) {
+        Skin(poses_, Matrix4x4::identity(), skinned_->EditVertices(), skinned_->EditNormals());
+        skinnedFrom_ = mesh_.get();
+        skinnedRevision_ = mesh_->revision();
+        skinnedQuality_ = quality;
+        std::swap(skinnedPoses_, poses_);
+    }
+    objectToWorld = transform()->localToWorldMatrix();
     return skinned_.get();
 }
 

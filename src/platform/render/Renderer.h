@@ -1,8 +1,8 @@
 #pragma once
 // Renderers: `MeshRenderer` draws the mesh of the object's `MeshFilter`; `SkinnedMeshRenderer` draws a mesh
-// bent by arbitrary transforms as bones (skinned on the CPU each draw, so bones may be any objects, active or
-// not). Every renderer has shared materials (one per sub-mesh) and, on first access to `materials()`, its own
-// copies of them.
+// bent by arbitrary transforms as bones (skinned on the CPU, so bones may be any objects, active or not). Every
+// renderer has shared materials (one per sub-mesh) and, on first access to `materials()`, its own copies of them.
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -60,8 +60,7 @@ public:
     // True when a camera drew it in the last frame.
     bool isVisible() const;
 
-    // Device use: the mesh to draw this frame and its object-to-world matrix (skinned renderers return a mesh
-    // already in world space and the identity).
+    // Device use: the mesh to draw this frame and its object-to-world matrix.
     virtual Mesh* PrepareDraw(Matrix4x4& objectToWorld) = 0;
     // Every renderer that exists, in creation order.
     static const std::vector<Renderer*>& All();
@@ -117,18 +116,34 @@ public:
     Bounds bounds() const override;
     // The posed mesh in world space, written into `out` (positions and normals; the other streams copied).
     void BakeMesh(Mesh& out);
+    // The posed mesh in the renderer's own space, drawn with the renderer's localToWorldMatrix. Each bone's
+    // pose is taken relative to the renderer through the local poses below their common ancestor, so moving
+    // that ancestor (a car driving) changes no bit of it. The mesh is skinned again only when one of those
+    // relative poses, the source mesh (its revision) or the quality changed; otherwise the last result is
+    // drawn as it is and nothing is uploaded.
     Mesh* PrepareDraw(Matrix4x4& objectToWorld) override;
 
 private:
     friend struct RenderTypeAccess;
-    void Skin(std::vector<Vector3>& positions, std::vector<Vector3>& normals) const;
+    // Skins the mesh with one matrix per bone; `fallback` places vertices without a (live) bone.
+    void Skin(const std::vector<Matrix4x4>& skin, const Matrix4x4& fallback, std::vector<Vector3>& positions,
+              std::vector<Vector3>& normals) const;
+    // One skinning matrix per bone into the renderer's space (bind pose included); the identity for a bone
+    // that is gone.
+    void LocalSkinMatrices(std::vector<Matrix4x4>& out) const;
     std::shared_ptr<Mesh> mesh_;
     std::vector<Ref<Transform>> bones_;
     Ref<Transform> rootBone_;
     Bounds localBounds_;
     bool hasLocalBounds_ = false;
+    // The last skin: its result, and what it was made from.
     std::unique_ptr<Mesh> skinned_;
     const Mesh* skinnedFrom_ = nullptr;
+    std::uint64_t skinnedRevision_ = 0;
+    std::uint64_t skinnedLayout_ = 0;
+    SkinQuality skinnedQuality_ = SkinQuality::Auto;
+    std::vector<Matrix4x4> skinnedPoses_;
+    std::vector<Matrix4x4> poses_;  // scratch
 };
 
 }  // namespace engine
