@@ -24,3 +24,7 @@ engine::Event<bool>& AppEvents::pauseRequested() {
     static engine::Event<bool> e;
     return e;
 }
+engine::Event<>& AppEvents::speedUnitChanged() {
+    static engine::Event<> e;
+    return e;
+}

@@ -18,4 +18,6 @@ struct AppEvents {
     static engine::Event<int, bool>& graphicsQualityApplied();
     // The pause menu asks for the match to pause (true) or go on (false).
     static engine::Event<bool>& pauseRequested();
+    // GameSettings::speedUnit was read again from the settings (the HUD writes the speed in it).
+    static engine::Event<>& speedUnitChanged();
 };

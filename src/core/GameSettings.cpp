@@ -1,5 +1,6 @@
 #include "core/GameSettings.h"
 
+#include "core/AppEvents.h"
 #include "core/Save.h"
 #include "core/Tracks.h"
 #include "core/GameSession.h"
@@ -31,7 +32,7 @@ void GameSettings::Init() { UpdateSpeedUnit(); }
 
 void GameSettings::UpdateSpeedUnit() {
     speedUnit = Save::Read("SpeedUnit", 0) != 0 ? UnitsSpeed::MPH : UnitsSpeed::KMH;
-    // The in-match HUD re-reads speedUnit when its touch controls refresh; it has no hook here yet.
+    AppEvents::speedUnitChanged().Invoke();
 }
 
 bool GameSettings::TrailerMode() const {

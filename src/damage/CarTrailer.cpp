@@ -28,6 +28,7 @@
 #include "platform/render/Renderer.h"
 #include "vehicle/CarComponents.h"
 #include "vehicle/CarData.h"
+#include "vehicle/CarInfo.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
 #include "vehicle/Kyvo_WheelCollider.h"
 #include "vehicle/VehicleHooks.h"
@@ -159,19 +160,33 @@ bool CarTrailer::Attach(GameObject* car, const Vector3& hitchPoint) {
         if (Transform* cam = controller->cameraTP) cam->SetLocalPosition(cam->localPosition() + Vector3{0, 1, -2});
     // 6.
     if (GameObject* h = hitch) h->transform()->SetParent(ct, true);
-    // 7. The car's paint and glass (its wheels stay the trailer's own).
-    MeshRenderer* bodyRenderer = meshBody ? meshBody->gameObject()->GetComponent<MeshRenderer>() : nullptr;
-    MeshDeformer* md = CarAccess::Deformer(*car);
-    if (bodyRenderer && bodyRenderer->sharedMaterials().size() == 2 && md && md->PaintMaterial()) {
-        for (auto& r : bodyParts)
-            if (MeshRenderer* p = r) p->SetSharedMaterial(md->PaintMaterial());
-        bodyRenderer->SetSharedMaterials({md->PaintMaterial(), md->GlassMaterial() ? md->GlassMaterial()
-                                                                                  : bodyRenderer->sharedMaterials()[1]});
-    }
+    TakeCarPaint(*car);
     return true;
 }
 
+void CarTrailer::TakeCarPaint(GameObject& carObject) {
+    GameObject* car = &carObject;
+    // From the merged body, else the paint of the car's body part; a car not merged keeps the trailer's own
+    // glass. The trailer's wheels stay its own.
+    MeshRenderer* bodyRenderer = meshBody ? meshBody->gameObject()->GetComponent<MeshRenderer>() : nullptr;
+    if (bodyRenderer && bodyRenderer->sharedMaterials().size() == 2) {
+        MeshDeformer* md = CarAccess::Deformer(*car);
+        std::shared_ptr<Material> paint = md ? md->PaintMaterial() : nullptr;
+        std::shared_ptr<Material> glass = md && paint ? md->GlassMaterial() : nullptr;
+        if (!paint)
+            if (CarInfo* info = car->GetComponent<CarInfo>(); info && info->bodyParent)
+                if (auto* r = info->bodyParent->GetComponent<MeshRenderer>()) paint = r->sharedMaterial();
+        if (paint) {
+            for (auto& r : bodyParts)
+                if (MeshRenderer* p = r) p->SetSharedMaterial(paint);
+            bodyRenderer->SetSharedMaterials({paint, glass ? glass : bodyRenderer->sharedMaterials()[1]});
+        }
+    }
+}
+
 void CarTrailer::OnStart() {
+    // Again on the first frame: the car may have been painted after the hitch.
+    if (CarComponents* hub = cc) TakeCarPaint(*hub->gameObject());
     if (Rigidbody* body = rb) body->SetIsKinematic(false);
     for (WheelCollider* w : {wl.get(), wr.get()}) {
         if (!w) continue;
@@ -285,6 +300,21 @@ void CarTrailer::OnReset() {
         body->SetVelocity(Vector3::zero());
         body->SetAngularVelocity(Vector3::zero());
     }
+}
+
+CarTrailer::ReplayFrame CarTrailer::CaptureReplayFrame() const {
+    ReplayFrame f;
+    f.position = transform()->position();
+    f.rotation = transform()->rotation();
+    if (GameObject* m = wml) f.wheelSpinL = m->transform()->localEulerAngles().x;
+    if (GameObject* m = wmr) f.wheelSpinR = m->transform()->localEulerAngles().x;
+    return f;
+}
+
+void CarTrailer::ApplyReplayFrame(const ReplayFrame& f) {
+    transform()->SetPositionAndRotation(f.position, f.rotation);
+    if (GameObject* m = wml) m->transform()->SetLocalEulerAngles({f.wheelSpinL, 0, 0});
+    if (GameObject* m = wmr) m->transform()->SetLocalEulerAngles({f.wheelSpinR, 0, 0});
 }
 
 void CarTrailer::ClearForReplay() {

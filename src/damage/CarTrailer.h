@@ -14,6 +14,7 @@
 #include "platform/engine/Ref.h"
 #include "platform/jobs/Jobs.h"
 #include "platform/jobs/NativeArray.h"
+#include "platform/math/Quaternion.h"
 #include "platform/math/Vector2.h"
 #include "platform/math/Vector3.h"
 
@@ -89,6 +90,16 @@ public:
     bool Attach(engine::GameObject* car, const engine::Vector3& hitchPoint);
     // The car was put back on the ground: the trailer goes back behind it, at rest.
     void OnReset();
+    // What the trailer variant of the replay keeps of a trailer every physics step: the trailer's pose and the
+    // spin of its wheel models (their local Euler x angles).
+    struct ReplayFrame {
+        engine::Vector3 position;
+        engine::Quaternion rotation;
+        float wheelSpinL = 0.0f, wheelSpinR = 0.0f;
+    };
+    ReplayFrame CaptureReplayFrame() const;
+    // Playback: the pose, and the wheel models' local Euler angles (spin, 0, 0).
+    void ApplyReplayFrame(const ReplayFrame& frame);
     // The cars became replay puppets: no joint, no body, no own behaviour.
     void ClearForReplay();
     static bool PointInOABB(const engine::Vector3& point, const engine::Transform& box, const engine::Vector3& half,
@@ -105,6 +116,9 @@ public:
     void EndOfFrame();
 
 private:
+    // Step 7 of the hitch: the body and its paint parts take the car's paint (and glass, once the car's body is
+    // merged), when the body's renderer has exactly two materials.
+    void TakeCarPaint(engine::GameObject& car);
     engine::Vector3 anchor_, connectedAnchor_;  // kept from the hitch, for a reset after a break
     bool attached_ = false;
     engine::ListenerId endOfFrame_ = 0;

@@ -11,6 +11,7 @@
 #include "core/SceneData.h"
 #include "core/Utility.h"
 #include "core/UtilityData.h"
+#include "damage/CarTrailer.h"
 #include "match/MatchCars.h"
 #include "match/MatchHud.h"
 #include "match/PlayerBase.h"
@@ -372,6 +373,12 @@ void GameManagerBase::ResetCarToGround(Transform* car, const Vector3& position, 
         rb->SetVelocity(Vector3::zero());
         rb->SetAngularVelocity(Vector3::zero());
     }
+    if (auto* cc = car->gameObject()->GetComponent<CarComponents>())
+        if (CarTrailer* t = cc->trailer.get()) t->OnReset();
+}
+
+void GameManagerBase::HitchTrailer(Transform* car) {
+    if (car && GameSettings::I()->TrailerMode()) CarTrailer::Setup(car->gameObject());
 }
 
 WRK_TYPE(GameManagerBase) {}

@@ -120,6 +120,8 @@ public:
                                        const engine::Quaternion& rotation, bool setToGround);
     static engine::Vector3 GetGroundedPos(const engine::Vector3& position);
     static void ResetCarToGround(engine::Transform* car, const engine::Vector3& position, float verticalOffset);
+    // In trailer mode (GameSettings::TrailerMode) hitches a trailer to a car the demolition or race manager spawned.
+    static void HitchTrailer(engine::Transform* car);
 
     // Opponent choice: consecutive AI racers from a start drawn after re-seeding the global generator with seed.
     Cars::AIRacer GetOpponent(int i, int seed);

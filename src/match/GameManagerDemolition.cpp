@@ -81,6 +81,7 @@ void GameManagerDemolition::StartMid() {
             if (car) {
                 SetupOpponent(car, racer);
                 AddActiveCar(car);
+                HitchTrailer(car);
             }
             --n;
         }
@@ -92,6 +93,7 @@ void GameManagerDemolition::StartMid() {
         if (Transform* car = SpawnPlayer(pos, rot, carId)) {
             SetupPlayer(car);
             AddActiveCar(car);
+            HitchTrailer(car);
         }
     }
     UpdateCarsLeft();

@@ -86,6 +86,7 @@ void GameManagerRacing::StartMid() {
             if (Kyvo_CarControllerV3* c = ControllerOf(car))
                 c->useNOS = Serialization::NitroLocked(playerCar) ? r.Next(100) > 90 : r.Next(100) > 40;
             AddActiveCar(car);
+            HitchTrailer(car);
             --n;
         }
     }
@@ -97,6 +98,7 @@ void GameManagerRacing::StartMid() {
     if (!car) return;
     SetupPlayer(car);
     AddActiveCar(car);
+    HitchTrailer(car);
 }
 
 void GameManagerRacing::StartPost() {

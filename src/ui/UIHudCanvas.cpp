@@ -145,6 +145,10 @@ void UIHudCanvas::DamagedPart(CarPart& part, bool flash) {
     UIPlayer* p = UIPlayer::I();
     if (UICarStatus* s = p ? p->uiStatus.get() : nullptr) s->DamagedPart(part, flash);
 }
+void UIHudCanvas::TrailerDamaged(CarTrailer& trailer, bool flash) {
+    UIPlayer* p = UIPlayer::I();
+    if (UITrailerStatus* s = p ? p->uiStatusTrailer.get() : nullptr) s->Damaged(trailer, flash);
+}
 void UIHudCanvas::ToggleResetButton(bool show) {
     if (UIButtonResetCar* b = UIButtonResetCar::I()) b->ToggleButton(show);
 }

@@ -54,6 +54,7 @@ public:
     // What the damage code and the car report of the player's car.
     void BodyIconColor(const engine::Color& target, bool flash, const engine::Color& flashColor) override;
     void DamagedPart(CarPart& part, bool flash) override;
+    void TrailerDamaged(CarTrailer& trailer, bool flash) override;
     void ToggleResetButton(bool show) override;
     void SetMinimapIconColor(engine::GameObject& car, const engine::Color& color) override;
     void RemovePlayerIcon(engine::GameObject& car) override;

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 
+#include "audio/CarEffectsComponents.h"
+#include "core/AppEvents.h"
 #include "core/GameSettings.h"
 #include "core/Serialization.h"
+#include "core/UtilityData.h"
+#include "damage/CarTrailer.h"
 #include "damage/DamageHooks.h"
 #include "match/GameManagerBase.h"
 #include "match/GameManagerDemolition.h"
@@ -13,6 +17,7 @@
 #include "platform/engine/TypeRegistry.h"
 #include "platform/input/Input.h"
 #include "platform/math/Mathf.h"
+#include "vehicle/CarCustomization.h"
 #include "vehicle/CarData.h"
 #include "vehicle/CarInfo.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
@@ -96,6 +101,20 @@ void UICarStatus::DamagedPart(const CarPart& part, bool flash) {
     icon->SetColorTarget(c, flash, Color::yellow());
 }
 
+void UITrailerStatus::OnStart() {
+    const bool shown = GameSettings::I()->TrailerMode() && UtilityData::sceneMode == UtilityData::SceneMode::Demolition;
+    gameObject()->SetActive(shown);
+}
+
+void UITrailerStatus::Damaged(const CarTrailer& trailer, bool flash) {
+    UICarPart* icon = t.get();
+    if (!icon) return;
+    const Color c = trailer.healthCur > 0.0f && trailer.healthMax > 0.0f
+                        ? Color::Lerp(Color(1, 0, 0, 1), Color(1, 1, 1, 1), trailer.healthCur / trailer.healthMax)
+                        : Color(0, 0, 0, 1);
+    icon->SetColorTarget(c, flash, Color::yellow());
+}
+
 // ---- dashboard ----------------------------------------------------------------------------------------------------
 
 void UIMobileControls::Setup(Kyvo_CarControllerV3* c) {
@@ -104,14 +123,46 @@ void UIMobileControls::Setup(Kyvo_CarControllerV3* c) {
     const bool boost = id >= 0 && !Serialization::NitroLocked(id);
     if (ui::Image* n = imgNitro.get()) n->gameObject()->SetActive(boost);
     UpdateSpeedUnit();
-    // The police panel goes with the siren roof attachments, which the game does not have yet.
-    if (engine::GameObject* p = policeUI.get()) p->SetActive(false);
+    BindSiren(c);
     nextUpdate = 0.0f;
+}
+
+PoliceSiren* UIMobileControls::SirenOf(Kyvo_CarControllerV3* c) {
+    const CarData* data = DataOf(c);
+    if (!data) return nullptr;
+    const int roof = CarCustomization::GetRoofAttachmentIndex(*data);
+    if (roof != 2 && roof != 5) return nullptr;
+    CarInfo* info = c->carInfo.get() ? c->carInfo.get() : c->GetComponent<CarInfo>();
+    engine::Transform* mount = info ? info->prntRoofAttachment.get() : nullptr;
+    if (!mount || mount->childCount() == 0) return nullptr;
+    return mount->GetChild(0)->gameObject()->GetComponent<PoliceSiren>();
+}
+
+void UIMobileControls::BindSiren(Kyvo_CarControllerV3* c) {
+    engine::GameObject* panel = policeUI.get();
+    if (!panel) return;
+    UISirenToggle* button = panel->GetComponentInChildren<UISirenToggle>(true);
+    PoliceSiren* siren = SirenOf(c);
+    if (button) button->siren = Ref<PoliceSiren>(siren);
+    // A police roof whose siren is missing would give a button that does nothing: no panel then either.
+    panel->SetActive(siren && button);
+}
+
+void UIMobileControls::OnCreate() {
+    speedUnitListener_ = AppEvents::speedUnitChanged().Add(this, [this] { UpdateSpeedUnit(); });
+}
+
+void UIMobileControls::OnDestroyed() {
+    if (speedUnitListener_) AppEvents::speedUnitChanged().Remove(speedUnitListener_);
+    speedUnitListener_ = 0;
 }
 
 void UIMobileControls::UpdateSpeedUnit() {
     if (ui::Text* u = txtSpeedUnit.get())
         u->text = GameSettings::speedUnit == GameSettings::UnitsSpeed::MPH ? "mp/h" : "km/h";
+    // The speed itself is written in the new unit at once, not at the next refresh.
+    if (Kyvo_CarControllerV3* c = car.get())
+        if (ui::Text* t = txtSpeed.get()) t->text = c->Speed();
 }
 
 void UIMobileControls::CycleCamera() {
@@ -143,6 +194,9 @@ void UIMobileControls::OnUpdate() {
     if (ui::Image* i = imgGas.get()) i->SetFillAmount(c->gasInput);
     if (ui::Image* i = imgBrake.get()) i->SetFillAmount(c->brakeInput);
     if (engine::Input::GetButtonDown("Y")) CycleCamera();
+    // The police button's key (shown on the button).
+    if (engine::GameObject* p = policeUI.get(); p && p->activeInHierarchy() && engine::Input::GetKeyDown(engine::KeyCode::L))
+        if (auto* b = p->GetComponentInChildren<UISirenToggle>()) b->ToggleSiren();
 }
 
 // ---- HUD root -----------------------------------------------------------------------------------------------------
@@ -182,6 +236,7 @@ WRK_TYPE(UICarStatus) {
         .Field("carWheelRR", &UICarStatus::carWheelRR)
         .Field("engineImgs", &UICarStatus::engineImgs);
 }
+WRK_TYPE(UITrailerStatus) { t.Field("t", &UITrailerStatus::t); }
 WRK_TYPE(UIMobileControls) {
     t.Field("txtSpeed", &UIMobileControls::txtSpeed)
         .Field("txtSpeedUnit", &UIMobileControls::txtSpeedUnit)
@@ -197,5 +252,8 @@ WRK_TYPE(UIMobileControls) {
     t.Handler("CycleCamera", &UIMobileControls::CycleCamera);
 }
 WRK_TYPE(UIPlayer) {
-    t.Field("canvas", &UIPlayer::canvas).Field("uiStatus", &UIPlayer::uiStatus).Field("uiControls", &UIPlayer::uiControls);
+    t.Field("canvas", &UIPlayer::canvas)
+        .Field("uiStatus", &UIPlayer::uiStatus)
+        .Field("uiStatusTrailer", &UIPlayer::uiStatusTrailer)
+        .Field("uiControls", &UIPlayer::uiControls);
 }

@@ -13,7 +13,9 @@
 #include "platform/ui/Widgets.h"
 #include "vehicle/CarPart.h"
 
+class CarTrailer;
 class Kyvo_CarControllerV3;
+class PoliceSiren;
 
 // One icon of the damage panel: its colour eases toward a target; a hit paints the flash colour at once.
 class UICarPart : public engine::Behaviour {
@@ -41,6 +43,16 @@ public:
     void OnStart() override;
 };
 
+// The trailer icon beside the damage panel: shown in a demolition match in trailer mode only; white to red as the
+// player's trailer loses health, black once it is gone, a yellow flash on a hard hit.
+class UITrailerStatus : public engine::Behaviour {
+public:
+    engine::Ref<UICarPart> t;
+
+    void OnStart() override;
+    void Damaged(const CarTrailer& trailer, bool flash);
+};
+
 class UIMobileControls : public engine::Behaviour {
 public:
     engine::Ref<Kyvo_CarControllerV3> car;
@@ -50,17 +62,29 @@ public:
     float nextUpdate = 0.0f;  // game time of the next refresh of the speed and the lamps
     engine::Ref<engine::GameObject> policeUI;
 
-    // Binds the car: the boost gauge only when the car's boost is unlocked, the speed unit, the police panel.
+    // Binds the car: the boost gauge only when the car's boost is unlocked, the speed unit, the police panel
+    // (shown for the police roof attachments 2 and 5, its button bound to the roof's siren).
     void Setup(Kyvo_CarControllerV3* c);
+    // Writes the unit label (and the speed) in GameSettings::speedUnit; runs whenever the setting changes.
     void UpdateSpeedUnit();
     void CycleCamera();
+    // The siren of the car's police roof attachment: the PoliceSiren on the first child of its roof mount, when
+    // the fitted roof attachment is 2 or 5; none otherwise.
+    static PoliceSiren* SirenOf(Kyvo_CarControllerV3* c);
+    void OnCreate() override;
+    void OnDestroyed() override;
     void OnUpdate() override;
+
+private:
+    void BindSiren(Kyvo_CarControllerV3* c);
+    engine::ListenerId speedUnitListener_ = 0;
 };
 
 class UIPlayer : public engine::Behaviour {
 public:
     engine::Ref<engine::GameObject> canvas;  // what Hide switches (the HUD root's object when not set)
     engine::Ref<UICarStatus> uiStatus;
+    engine::Ref<UITrailerStatus> uiStatusTrailer;
     engine::Ref<UIMobileControls> uiControls;
 
     static UIPlayer* I();

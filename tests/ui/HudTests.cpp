@@ -42,6 +42,14 @@
 #include "ui/UITouchControls.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
 #include "vehicle/Kyvo_WheelCollider.h"
+#include "audio/CarEffectsComponents.h"
+#include "core/GameSettings.h"
+#include "core/Save.h"
+#include "damage/CarTrailer.h"
+#include "platform/physics/Collision.h"
+#include "vehicle/CarComponents.h"
+#include "vehicle/CarCustomization.h"
+#include "vehicle/CarOptionKey.h"
 
 namespace {
 
@@ -488,6 +496,130 @@ TEST_F(HudInRace, TheTrackMapScrollsWithTheCarAndShowsTheRoadUnderIt) {
     tm = engine::Object::FindFirstObjectOfType<UIMinimapTrack>();
     ASSERT_NE(tm, nullptr);
     EXPECT_FALSE(tm->map->enabled());
+}
+
+// The police button goes with the police roofs (light bar 2 and antenna 5): shown for them only, bound to the
+// siren on the car's roof, switching it by click and by its key. The speed unit changes at once mid-match when
+// the setting does.
+TEST_F(HudInRace, ThePoliceButtonSwitchesTheRoofSirenAndTheSpeedUnitFollowsTheSetting) {
+    const int carId = PlayerData::SelectedCar();
+    struct Case {
+        int roof;
+        bool police;
+    };
+    for (const Case& k : {Case{0, false}, Case{2, true}, Case{1, false}, Case{5, true}}) {
+        SCOPED_TRACE("roof " + std::to_string(k.roof));
+        CarOptionKey::Write(carId, CarOption::Roof, k.roof);
+        UtilityData::sceneMode = UtilityData::SceneMode::Racing;
+        UtilityData::raceTrack = 0;
+        UtilityData::laps = 1;
+        const GameManagerBase* before = GameManagerBase::Instance();
+        Utility::LoadLevel(Tracks::I()->GetTrack(Tracks::ModeRace, 0)->sceneName, UtilityData::MatchType::Default, false);
+        ASSERT_TRUE(StepUntil([&] { return Playing() && GameManagerBase::Instance() != before; }, 30.0));
+        GameObject* player = GameManagerBase::Instance()->playerCarTransform()->gameObject();
+        auto* car = player->GetComponent<Kyvo_CarControllerV3>();
+        ASSERT_EQ(CarCustomization::GetRoofAttachmentIndex(*player->GetComponent<CarInfo>()->data), k.roof)
+            << "the car may carry this roof";
+        CarInfo* info = player->GetComponent<CarInfo>();
+        if (info->prntRoofAttachment && info->prntRoofAttachment->childCount() == 0) {
+            // The match left the car in its template's parts: fit the player's saved ones, as the garage does,
+            // and bind the HUD to the dressed car.
+            info->ApplyCarSettings(nullptr, true, false, false);
+            UIPlayer::I()->Setup(car);
+        }
+        UIMobileControls* dash = UIPlayer::I()->uiControls.get();
+        ASSERT_NE(dash->policeUI.get(), nullptr);
+        EXPECT_EQ(dash->policeUI->activeInHierarchy(), k.police);
+        if (!k.police) continue;
+        Transform* mount = info->prntRoofAttachment.get();
+        ASSERT_TRUE(mount && mount->childCount() > 0);
+        auto* siren = mount->GetChild(0)->gameObject()->GetComponent<PoliceSiren>();
+        ASSERT_NE(siren, nullptr);
+        auto* button = dash->policeUI->GetComponentInChildren<UISirenToggle>();
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->siren.get(), siren);
+        ASSERT_FALSE(siren->sirenGo->activeSelf()) << "the siren starts off";
+        ui::Canvas::ForceUpdateCanvases();
+        engine::ScriptedInput script;
+        script.MoveMouse(dash->policeUI->GetComponent<ui::RectTransform>()->WorldRect().center());
+        script.PressMouse(0);
+        StepFrames(1);
+        script.ReleaseMouse(0);
+        StepFrames(2);
+        EXPECT_TRUE(siren->sirenGo->activeSelf()) << "a click switches it on";
+        script.PressKey(engine::KeyCode::L);
+        StepFrames(1);
+        script.ReleaseKey(engine::KeyCode::L);
+        StepFrames(1);
+        EXPECT_FALSE(siren->sirenGo->activeSelf()) << "its key switches it off";
+
+        // The speed unit, changed while driving.
+        script.PressKey(engine::KeyCode::W);
+        StepFrames(90);
+        ASSERT_GT(car->speed, 5.0f);
+        EXPECT_EQ(dash->txtSpeedUnit->text, "km/h");
+        Save::Write("SpeedUnit", 1);
+        GameSettings::UpdateSpeedUnit();
+        EXPECT_EQ(dash->txtSpeedUnit->text, "mp/h") << "at once, not at the next match";
+        EXPECT_EQ(dash->txtSpeed->text, car->Speed()) << "the speed is written in miles at once";
+        const float kmh = car->speed;
+        EXPECT_NEAR(std::stof(dash->txtSpeed->text), kmh / 1.609344f, 1.5f);
+        Save::Write("SpeedUnit", 0);
+        GameSettings::UpdateSpeedUnit();
+        EXPECT_EQ(dash->txtSpeedUnit->text, "km/h");
+        script.ReleaseKey(engine::KeyCode::W);
+    }
+    CarOptionKey::Write(carId, CarOption::Roof, 0);
+}
+
+// Trailer mode in a demolition match: every car tows a trailer; the player's trailer icon shows, and a hit on the
+// player's trailer turns it towards red by the health left, flashing yellow only for a loss above 1.
+TEST_F(HudInRace, InTrailerModeEveryDemolitionCarTowsATrailerAndTheIconShowsThePlayersTrailer) {
+    GameSettings::I()->trailerMode = true;
+    UtilityData::sceneMode = UtilityData::SceneMode::Demolition;
+    UtilityData::demoTrack = 0;
+    UtilityData::difficultyDemo = 0;
+    Utility::LoadLevel(Tracks::I()->GetTrack(Tracks::ModeDemolition, 0)->sceneName, UtilityData::MatchType::Default, false);
+    const bool playing = StepUntil(Playing, 30.0);
+    GameSettings::I()->trailerMode = false;
+    ASSERT_TRUE(playing);
+    GameManagerBase* gm = GameManagerBase::Instance();
+    ASSERT_GE(gm->activeCars.size(), 2u);
+    for (auto& ref : gm->activeCars) {
+        auto* cc = ref->gameObject()->GetComponent<CarComponents>();
+        ASSERT_NE(cc, nullptr);
+        ASSERT_NE(cc->trailer.get(), nullptr) << ref->gameObject()->name() << " tows a trailer";
+        EXPECT_TRUE(cc->trailer->joint) << "hitched";
+        EXPECT_FALSE(cc->trailer->invincible);
+    }
+    for (auto& other : gm->activeCars)
+        if (other.get() != gm->playerCarTransform()) Hold(other.get(), true);
+    UIPlayer* hud = UIPlayer::I();
+    ASSERT_NE(hud->uiStatusTrailer.get(), nullptr);
+    EXPECT_TRUE(hud->uiStatusTrailer->gameObject()->activeInHierarchy()) << "trailer mode in a demolition";
+    UICarPart* icon = hud->uiStatusTrailer->t.get();
+    ASSERT_NE(icon, nullptr);
+    CarTrailer* t = gm->playerCarTransform()->gameObject()->GetComponent<CarComponents>()->trailer.get();
+    StepFrames(5);
+    auto hit = [&](float speed) {
+        engine::Collision c;
+        c.contacts.push_back({t->transform()->TransformPoint({0, 0.8f, 0}), {1, 0, 0}, 0.0f});
+        c.relativeVelocity = {speed, 0, 0};
+        t->OnContactBegin(c);
+    };
+    const engine::Color white(1, 1, 1, 1);
+    icon->img->color = white;
+    hit(15.0f);  // squared 225: 0.9 health, no flash
+    const float after = t->healthCur;
+    EXPECT_NEAR(after, t->healthMax - 0.9f, 1e-3f);
+    const engine::Color target = engine::Color::Lerp(engine::Color(1, 0, 0, 1), white, after / t->healthMax);
+    EXPECT_EQ(icon->color, target);
+    EXPECT_EQ(icon->img->color, white) << "no flash for a loss of 1 or less";
+    hit(20.0f);  // squared 400: 1.6 health, a flash
+    EXPECT_EQ(icon->img->color, engine::Color::yellow());
+    StepFrames(60);
+    const engine::Color eased = icon->img->color;
+    EXPECT_LT(std::abs(eased.b - icon->color.b), 0.3f) << "the flash eases back towards the health colour";
 }
 
 }  // namespace

@@ -229,7 +229,8 @@ CarOut MakeCar(const json& rc, const Counts& n, int i) {
         {"hasPopupLights", popup},
         {"customCamValues", ordered::array()},
         {"roofAttachments", roofs},
-        {"trailerAnchor", Vec3(0, 0.45, -2.1 - rng.Range(0.0, 0.5))}};
+        {"trailerAnchor", Vec3(0, 0, 0)}};
+    (void)rng.Range(0.0, 0.5);  // keeps the later draws where they were
 
     double mass = range("mass");
     out.stats = ordered{{"type", "CarStats"},
@@ -258,6 +259,8 @@ CarOut MakeCar(const json& rc, const Counts& n, int i) {
 
     // Placeholder body for the model generator: a box body on four wheels, sized by class.
     double length = 3.4 + mass / 1000.0 * 0.9, width = 1.6 + mass / 10000.0 * 2, height = type == 5 ? 1.1 : 1.35 + mass / 10000.0;
+    // Trailers hitch just behind the rear bumper, at the height of their drawbars.
+    out.data["trailerAnchor"] = Vec3(0, 0.45, -(length * 0.5 + 0.25));
     out.model = ordered{{"placeholder", true},
                         {"car", i},
                         {"body", Vec3(width, height, length)},

@@ -4,6 +4,7 @@
 // the way out (which also turns the game's clockwise front faces into glTF's counter-clockwise ones), and its
 // texture rows run from the top, so v is flipped. The loader undoes both.
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "common/MeshBuilder.h"
@@ -14,5 +15,12 @@ using namespace content;  // the shared mesh builder
 
 // Returns whether the file was (re)written; throws std::runtime_error when tinygltf cannot encode.
 bool WriteGlb(const std::filesystem::path& file, const std::vector<Mesh>& meshes);
+
+// A mesh of several parts, one sub-mesh (and material slot) each, in order.
+struct GlbMesh {
+    std::string name;
+    std::vector<Mesh> parts;
+};
+bool WriteGlbMeshes(const std::filesystem::path& file, const std::vector<GlbMesh>& meshes);
 
 }  // namespace carmodels

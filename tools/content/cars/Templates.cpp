@@ -8,6 +8,7 @@
 #include "Glb.h"
 #include "Parts.h"
 #include "TemplatesFx.h"
+#include "TemplatesTrailer.h"
 
 namespace carmodels {
 namespace {
@@ -269,6 +270,7 @@ int WritePartModels(const std::filesystem::path& res, const Catalogue& cat) {
         root.Child(block).Child(fire).Child(conn);
         doc(prefabs / "Engines" / ("Engine" + std::to_string(e) + ".json"), root.j);
     }
+    n += WriteTrailers(res);
     return n;
 }
 

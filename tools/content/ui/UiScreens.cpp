@@ -705,7 +705,7 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
     up["canvas"] = Ref(root.id());
     up["uiStatus"] = Ref(statusId);
     up["uiControls"] = Ref(controlsId);
-    playerHud.Add(up);
+    const int playerId = playerHud.Add(up);
     {
         Node& dash = playerHud.Child("Dashboard").Rect(V(0.5, 0), V(0.5, 0), V(0, 40 + 110), V(220, 220));
         Node& dial = dash.Child("Dial").Fill();
@@ -775,6 +775,21 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
         mc["txtESP"] = Ref(esp);
     }
     {
+        // The police button right of the dashboard (across from the damage panel), shown for police roofs only.
+        Node& police = playerHud.Child("Police").Rect(V(0.5, 0), V(0.5, 0), V(150 + 45 + 20, 40 + 45), V(90, 90)).Active(false);
+        const int bg = police.Add(Img(style::C(0.06, 0.07, 0.09, 0.72), "UI/Sprites/Button", true, true));
+        const int toggle = police.Add(Comp("UISirenToggle"));
+        ordered b = Comp("ui.Button");
+        b["targetGraphic"] = Ref(bg);
+        b["navigable"] = false;
+        b["onClick"] = Calls({Call(toggle, "ToggleSiren")});
+        police.Add(b);
+        Node& icon = police.Child("Icon").Fill(14, 22, 14, 6);
+        Icon(icon, "UI/Sprites/Siren");
+        TextAt(police, "Key", "L", style::kSmall, V(0, 0), V(1, 0), V(0, 12), V(0, 20), "MiddleCenter", style::Muted(), "Bold");
+        playerHud.Component(controlsId)["policeUI"] = Ref(police.id());
+    }
+    {
         Node& panel = playerHud.Child("Damage").Rect(V(0.5, 0), V(0.5, 0), V(-150 - 45 - 20, 40 + 75), V(90, 150));
         panel.Add(Img(style::C(0.06, 0.07, 0.09, 0.72), "UI/Sprites/Panel", true));
         auto part = [&](const char* name, const std::string& sprite, ordered pos, ordered size) {
@@ -799,6 +814,19 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
         st["carWheelRL"] = Ref(rl);
         st["carWheelRR"] = Ref(rr);
         st["engineImgs"] = ordered::array({"UI/Sprites/EngineFront", "UI/Sprites/EngineMid", "UI/Sprites/EngineRear"});
+    }
+    if (mode == Mode::Demolition) {
+        // The trailer icon left of the damage panel (trailer mode only).
+        Node& trailer = playerHud.Child("Trailer").Rect(V(0.5, 0), V(0.5, 0), V(-150 - 90 - 20 - 10 - 32, 40 + 75), V(64, 150));
+        trailer.Add(Img(style::C(0.06, 0.07, 0.09, 0.72), "UI/Sprites/Panel", true));
+        Node& icon = trailer.Child("Icon").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(48, 100));
+        const int img = icon.Add(Img(style::C(1, 1, 1, 1), "UI/Sprites/TrailerTop"));
+        ordered cp = Comp("UICarPart");
+        cp["img"] = Ref(img);
+        const int part = icon.Add(cp);
+        ordered ts = Comp("UITrailerStatus");
+        ts["t"] = Ref(part);
+        playerHud.Component(playerId)["uiStatusTrailer"] = Ref(trailer.Add(ts));
     }
 
     int keysNode = 0;

@@ -305,6 +305,34 @@ void Icons(Output& out) {
         out.Write("WheelTop", p);
     }
     {
+        Picture p(64, 64);  // a police light: a dome on a base with rays
+        p.Paint({[](V2 q) {
+                     double dome = Subtract(Circle(q, {32, 40}, 15), RoundBox(q, {32, 52}, {20, 12}, 0));
+                     double base = RoundBox(q, {32, 44}, {19, 4}, 2);
+                     return Union(dome, base);
+                 },
+                 Fill(1.0)});
+        for (double a : {-150.0, -120.0, -90.0, -60.0, -30.0}) {
+            const double r = a * M_PI / 180.0;
+            V2 from{32 + std::cos(r) * 19, 40 + std::sin(r) * 19}, to{32 + std::cos(r) * 27, 40 + std::sin(r) * 27};
+            p.Paint({[=](V2 q) { return Segment(q, from, to, 2.2); }, Fill(1.0)});
+        }
+        out.Write("Siren", p);
+    }
+    {
+        Picture p(80, 160);  // a trailer seen from above, drawbar up: the trailer icon of the damage panel
+        p.Paint({[](V2 q) {
+                     double box = RoundBox(q, {40, 96}, {30, 58}, 8);
+                     double bar = Polygon(q, {{34, 40}, {46, 40}, {42, 10}, {38, 10}});
+                     double hitch = Circle(q, {40, 9}, 5);
+                     return Union(box, Union(bar, hitch));
+                 },
+                 Fill(1.0)});
+        p.Paint({[](V2 q) { return Union(RoundBox(q, {8, 100}, {5, 14}, 2), RoundBox(q, {72, 100}, {5, 14}, 2)); },
+                 Fill(0.0), 0.55});
+        out.Write("TrailerTop", p);
+    }
+    {
         Picture p(256, 64);  // a soft horizontal shade for text over the 3D scene
         p.Paint({[](V2) { return -1.0; }, Fill(0.0)});
         for (int y = 0; y < 64; ++y)
