@@ -27,11 +27,13 @@
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
 #include "vehicle/CarComponents.h"
+#include "vehicle/CarCustomization.h"
 #include "vehicle/CarData.h"
 #include "vehicle/CarInfo.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
 #include "vehicle/Kyvo_WheelCollider.h"
 #include "vehicle/VehicleHooks.h"
+#include "vehicle/WheelModel.h"
 
 using namespace engine;
 
@@ -88,7 +90,10 @@ void CarTrailer::OnCreate() {
 CarTrailer* CarTrailer::Setup(GameObject* car) {
     if (!car) return nullptr;
     auto* controller = car->GetComponent<Kyvo_CarControllerV3>();
-    const CarData* data = controller ? VehicleHooks::Visuals().Data(*controller) : nullptr;
+    // The car's data: its assembly record's, else what the vehicle seam knows.
+    CarInfo* info = car->GetComponent<CarInfo>();
+    const CarData* data = info && info->data ? info->data.get() : nullptr;
+    if (!data && controller) data = VehicleHooks::Visuals().Data(*controller);
     // 1.
     int id = data ? data->saveID : -1;
     auto type = (id == 17 || id == 91) ? GameSettings::TrailerType::Truck : GameSettings::TrailerType::Default;
@@ -167,7 +172,7 @@ bool CarTrailer::Attach(GameObject* car, const Vector3& hitchPoint) {
 void CarTrailer::TakeCarPaint(GameObject& carObject) {
     GameObject* car = &carObject;
     // From the merged body, else the paint of the car's body part; a car not merged keeps the trailer's own
-    // glass. The trailer's wheels stay its own.
+    // glass. The wheel models become the car's rim option, once.
     MeshRenderer* bodyRenderer = meshBody ? meshBody->gameObject()->GetComponent<MeshRenderer>() : nullptr;
     if (bodyRenderer && bodyRenderer->sharedMaterials().size() == 2) {
         MeshDeformer* md = CarAccess::Deformer(*car);
@@ -181,7 +186,38 @@ void CarTrailer::TakeCarPaint(GameObject& carObject) {
                 if (MeshRenderer* p = r) p->SetSharedMaterial(paint);
             bodyRenderer->SetSharedMaterials({paint, glass ? glass : bodyRenderer->sharedMaterials()[1]});
         }
+        if (!wheelsTaken_) TakeCarWheels(*car);
     }
+}
+
+void CarTrailer::TakeCarWheels(GameObject& car) {
+    CarInfo* info = car.GetComponent<CarInfo>();
+    CarCustomization* options = CarCustomization::I();
+    if (!info || !options || info->wheelIndex < 0 || info->wheelIndex >= static_cast<int>(options->wheels.size())) return;
+    Template* rim = options->wheels[static_cast<std::size_t>(info->wheelIndex)].Prefab();
+    if (!rim) return;
+    // The rim's paint is that of the car's front-left wheel.
+    std::shared_ptr<Material> rimPaint;
+    if (WheelModel* fl = info->wheelFL; fl && fl->wheel)
+        if (auto* r = fl->wheel->gameObject()->GetComponent<MeshRenderer>()) rimPaint = r->sharedMaterial();
+    for (Ref<GameObject>* slot : {&wml, &wmr}) {
+        GameObject* old = *slot;
+        if (!old) continue;
+        GameObject* fresh = Object::Instantiate(*rim);
+        if (!fresh) continue;
+        const Vector3 scale = old->transform()->localScale();  // a copy: ReplaceWheel destroys the old model first
+        GameObject* placed = CarInfo::ReplaceWheel(old, fresh, scale);
+        if (WheelModel* m = placed->GetComponent<WheelModel>()) {
+            if (MeshFilter* w = m->wheel; w && rimPaint)
+                if (auto* r = w->gameObject()->GetComponent<MeshRenderer>()) r->SetSharedMaterial(rimPaint);
+            // A towed wheel has no brake.
+            if (MeshRenderer* b = m->brake) Object::Destroy(b->gameObject());
+            if (MeshFilter* d = m->brakeDisk) Object::Destroy(d->gameObject());
+            Object::Destroy(m);
+        }
+        *slot = Ref<GameObject>(placed);
+    }
+    wheelsTaken_ = true;
 }
 
 void CarTrailer::OnStart() {

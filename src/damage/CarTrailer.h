@@ -116,9 +116,11 @@ public:
     void EndOfFrame();
 
 private:
-    // Step 7 of the hitch: the body and its paint parts take the car's paint (and glass, once the car's body is
-    // merged), when the body's renderer has exactly two materials.
+    // The body and its paint parts take the car's paint (and glass, once the car's body is merged) and the wheel
+    // models the car's rims, when the body's renderer has exactly two materials.
     void TakeCarPaint(engine::GameObject& car);
+    void TakeCarWheels(engine::GameObject& car);
+    bool wheelsTaken_ = false;
     engine::Vector3 anchor_, connectedAnchor_;  // kept from the hitch, for a reset after a break
     bool attached_ = false;
     engine::ListenerId endOfFrame_ = 0;

@@ -14,6 +14,7 @@
 #include "damage/CarTrailer.h"
 #include "damage/CollisionManager.h"
 #include "match/GameManagerBase.h"
+#include "match/MatchCars.h"
 #include "platform/engine/Resources.h"
 #include "platform/engine/Template.h"
 #include "platform/physics/Collider.h"
@@ -71,7 +72,10 @@ protected:
     GameObject* SpawnCar(int n, const Vector3& at, float yaw) {
         auto t = Resources::Load<Template>("Assets/Prefabs/Cars/Car" + std::to_string(n));
         EXPECT_TRUE(t) << "car template " << n;
-        return t ? Object::Instantiate(*t, at, Quaternion::Euler(0, yaw, 0)) : nullptr;
+        if (!t) return nullptr;
+        GameObject* car = Object::Instantiate(*t, at, Quaternion::Euler(0, yaw, 0));
+        match::ApplyCatalogueCar(car->transform(), n);  // its engine and weight, as a match spawns it
+        return car;
     }
 
     // Car n with the trailer at `path` hitched at the car's anchor (the template part of CarTrailer::Setup).
@@ -330,9 +334,10 @@ TEST_F(TrailerTemplateTest, PicturesOfEveryTrailerBehindACar) {
         Towing w = Tow(p.type == 1 ? 17 : 2, p);
         ASSERT_TRUE(w.trailer);
         Seconds(1.0f);
-        const Vector3 centre = w.trailer->transform()->position() + Vector3{0, 1.0f, 1.0f};
-        const Quaternion q = Quaternion::Euler(14, 140, 0);
-        const float distance = p.type == 1 ? 15.0f : 10.0f;
+        // From behind on the left, aimed between the trailer and the car's rear.
+        const Vector3 centre = Vector3::Lerp(w.trailer->transform()->position(), w.car->transform()->position(), 0.3f) + Vector3{0, 0.8f, 0};
+        const Quaternion q = Quaternion::Euler(16, 35, 0);
+        const float distance = p.type == 1 ? 16.0f : 10.0f;
         cam->transform()->SetRotation(q);
         cam->transform()->SetPosition(centre - (q * Vector3::forward()) * distance);
         Steps(1);
@@ -341,7 +346,7 @@ TEST_F(TrailerTemplateTest, PicturesOfEveryTrailerBehindACar) {
         RenderTarget screen = d->screen();
         Image shot = d->ReadFramebuffer(screen.framebuffer, 0, 0, screen.width, screen.height, 4);
         shot.SavePng((out / (std::to_string(p.type) + "_" + std::to_string(p.variant) + ".png")).string());
-        // The middle third of the picture, where the trailer stands, is mostly not sky.
+        // The middle of the picture, where the trailer stands, is mostly not sky.
         int notSky = 0, all = 0;
         for (int y = shot.height / 3; y < 2 * shot.height / 3; ++y)
             for (int x = shot.width / 3; x < 2 * shot.width / 3; ++x, ++all) {

@@ -21,7 +21,7 @@ const char* kGlass = "Assets/Materials/Car/Glass";
 const char* kDark = "Assets/Materials/Car/Underbody";
 const char* kChrome = "Assets/Materials/Car/Chrome";
 const char* kTail = "Assets/Materials/Car/TailLight";
-const char* kWood = "Assets/Materials/Car/Interior";
+const char* kCrate = "Assets/Materials/Car/Engine";
 
 enum class Kind { Utility, Box, Caravan, Flatbed, Semi };
 
@@ -193,7 +193,7 @@ Built Build(const Design& d) {
                 const double s = sizes[k];
                 GridBox(crate.mesh, {0, s, 0}, {s, s, s}, 0.25);
                 crate.at = {(k % 2 ? 0.35 : -0.3), top, zf - 1.0 - k * 1.6};
-                crate.material = kWood;
+                crate.material = kCrate;
                 b.pieces.push_back(crate);
             }
             top += 0.3;
@@ -216,11 +216,20 @@ Built Build(const Design& d) {
     Box(b.frame, {0, kTrailerHitchHeight + 0.02, tip - 0.1}, {0.06, 0.05, 0.12});
     // The axle under the floor.
     CylinderX(b.frame, -b.wheelX, b.wheelX, r, 0, 0.05, 8);
-    // Lamps at the rear corners.
-    for (int side : {-1, 1}) Box(b.lamps, {side * (w / 2 - 0.12), bedY + 0.06, zr - 0.02}, {0.1, 0.05, 0.02});
+    // Lamps at the rear corners, with reflector lenses beside them (the body's glass).
+    for (int side : {-1, 1}) {
+        Box(b.lamps, {side * (w / 2 - 0.12), bedY + 0.06, zr - 0.02}, {0.1, 0.05, 0.02});
+        Box(b.glass, {side * (w / 2 - 0.3), bedY + 0.06, zr - 0.02}, {0.05, 0.04, 0.015});
+    }
     // The hitch that stays on the car: a plate and a ball at the drawbar's tip.
     Box(b.hitch, {0, -0.05, 0.04}, {0.07, 0.03, 0.12});
     CylinderX(b.hitch, -0.035, 0.035, 0.0, 0.0, 0.035, 8);
+    // The paint sheet's corner holds the number plates: keep every face's uvs inside the body's part of the sheet.
+    auto keepOffPlates = [](Mesh& m) {
+        for (auto& uv : m.uv) uv = {0.3 + 0.6 * uv[0], 0.1 + 0.6 * uv[1]};
+    };
+    keepOffPlates(b.paint);
+    for (Piece& p : b.pieces) keepOffPlates(p.mesh);
     b.hitBoxCentre = {0, (bedY + top) / 2, zc};
     b.hitBoxSize = {w, std::max(top - bedY, 0.3), L};
     b.com = {0, bedY + 0.2, zc + 0.05 * L};
