@@ -348,14 +348,16 @@ void MainMenu(Doc& doc, const std::vector<MapInfo>& maps) {
     ButtonIds qb = MakeButton(modes, "Quit", "Quit", Calls({Call(qdId, "QuitDialog")}), false, style::kHeading);
     qb.n->Add(Prefer(-1, 64));
 
-    // Home: what to do, and the keys.
-    PanelBg(home);
-    TextAt(home, "Welcome", "Pick a match on the left", style::kTitle, V(0, 0.5), V(1, 0.5), V(0, 40), V(-60, 50),
+    // Home: what to do, on a card at the bottom, so that the car in the garage shows above it; and the keys.
+    Node& card = home.Child("Card").Rect(V(0, 0), V(1, 0), V(0, 100), V(0, 200));
+    PanelBg(card);
+    TextAt(card, "Welcome", "Pick a match on the left", style::kTitle, V(0, 0.5), V(1, 0.5), V(0, 50), V(-60, 50),
            "MiddleCenter", style::Text(), "Bold");
-    TextAt(home, "About", "Demolition: the last car still running wins.\nRace: circuits against computer drivers.\n"
+    TextAt(card, "About", "Demolition: the last car still running wins.\nRace: circuits against computer drivers.\n"
                           "Free drive: open maps to roam.",
-           style::kBody, V(0, 0.5), V(1, 0.5), V(0, -40), V(-60, 100), "MiddleCenter", style::Muted());
-    TextAt(root, "Keys", kHints, style::kSmall, V(0, 0), V(1, 0), V(0, 18), V(0, 28), "MiddleCenter", style::Muted());
+           style::kBody, V(0, 0.5), V(1, 0.5), V(0, -30), V(-60, 100), "MiddleCenter", style::Muted());
+    TextAt(root, "Keys", kHints, style::kSmall, V(0, 0), V(1, 0), V(0, 18), V(0, 28), "MiddleCenter",
+           style::C(0.95, 0.96, 0.97, 0.85), "Sans", true);
 
     SetupPanel(derby, false, util, blockers);
     SetupPanel(race, true, util, blockers);
