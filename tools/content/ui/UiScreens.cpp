@@ -699,7 +699,8 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
     }
     root.Component(hudId)["ingame"] = Ref(modeId);
 
-    // The player's HUD: the dashboard at the bottom centre and, left of it, the damage panel.
+    // The player's HUD in the bottom right corner, clear of the player's car in the chase view: the dashboard, left
+    // of it the damage panel with the police button above it and the trailer icon beside it.
     Node& playerHud = root.Child("Player").Fill();
     const int statusId = playerHud.Add(Comp("UICarStatus"));
     const int controlsId = playerHud.Add(Comp("UIMobileControls"));
@@ -709,7 +710,7 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
     up["uiControls"] = Ref(controlsId);
     const int playerId = playerHud.Add(up);
     {
-        Node& dash = playerHud.Child("Dashboard").Rect(V(0.5, 0), V(0.5, 0), V(0, 40 + 110), V(220, 220));
+        Node& dash = playerHud.Child("Dashboard").Rect(V(1, 0), V(1, 0), V(-160, 40 + 110), V(220, 220));
         Node& dial = dash.Child("Dial").Fill();
         dial.Add(Img(style::C(0.06, 0.07, 0.09, 0.72), "UI/Sprites/RadarDisc"));
         Node& ring = dash.Child("Ring").Fill(6, 6, 6, 6);
@@ -777,8 +778,8 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
         mc["txtESP"] = Ref(esp);
     }
     {
-        // The police button right of the dashboard (across from the damage panel), shown for police roofs only.
-        Node& police = playerHud.Child("Police").Rect(V(0.5, 0), V(0.5, 0), V(150 + 45 + 20, 40 + 45), V(90, 90)).Active(false);
+        // The police button above the damage panel, shown for police roofs only.
+        Node& police = playerHud.Child("Police").Rect(V(1, 0), V(1, 0), V(-345, 40 + 150 + 12 + 45), V(90, 90)).Active(false);
         const int bg = police.Add(Img(style::C(0.06, 0.07, 0.09, 0.72), "UI/Sprites/Button", true, true));
         const int toggle = police.Add(Comp("UISirenToggle"));
         ordered b = Comp("ui.Button");
@@ -792,7 +793,7 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
         playerHud.Component(controlsId)["policeUI"] = Ref(police.id());
     }
     {
-        Node& panel = playerHud.Child("Damage").Rect(V(0.5, 0), V(0.5, 0), V(-150 - 45 - 20, 40 + 75), V(90, 150));
+        Node& panel = playerHud.Child("Damage").Rect(V(1, 0), V(1, 0), V(-345, 40 + 75), V(90, 150));
         panel.Add(Img(style::C(0.06, 0.07, 0.09, 0.72), "UI/Sprites/Panel", true));
         auto part = [&](const char* name, const std::string& sprite, ordered pos, ordered size) {
             Node& n = panel.Child(name).Rect(V(0.5, 0.5), V(0.5, 0.5), pos, size);
@@ -819,7 +820,7 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
     }
     if (mode == Mode::Demolition) {
         // The trailer icon left of the damage panel (trailer mode only).
-        Node& trailer = playerHud.Child("Trailer").Rect(V(0.5, 0), V(0.5, 0), V(-150 - 90 - 20 - 10 - 32, 40 + 75), V(64, 150));
+        Node& trailer = playerHud.Child("Trailer").Rect(V(1, 0), V(1, 0), V(-345 - 45 - 12 - 32, 40 + 75), V(64, 150));
         trailer.Add(Img(style::C(0.06, 0.07, 0.09, 0.72), "UI/Sprites/Panel", true));
         Node& icon = trailer.Child("Icon").Rect(V(0.5, 0.5), V(0.5, 0.5), V(0, 0), V(48, 100));
         const int img = icon.Add(Img(style::C(1, 1, 1, 1), "UI/Sprites/TrailerTop"));
