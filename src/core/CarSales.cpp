@@ -122,7 +122,7 @@ bool AllowedNoticeUrl(const std::string& url) {
 }
 }  // namespace
 
-CarSales::Download::Download(std::string url, long timeoutMs) {
+CarSales::Download::Download(const std::string& url, long timeoutMs) {
     if (!AllowedNoticeUrl(url)) {
         refused_ = "the sale notice is fetched over https only (" + url + ")";
         return;

@@ -42,7 +42,7 @@ public:
     // operation when it has finished, filling the table (or failing with the reason, which is logged).
     class Download : public engine::AsyncOperation {
     public:
-        Download(std::string url, long timeoutMs);
+        Download(const std::string& url, long timeoutMs);
         // True once finished (then applied() tells whether a table was taken).
         bool Poll();
         bool applied() const { return applied_; }

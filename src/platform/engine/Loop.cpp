@@ -6,7 +6,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <utility>
 
 #include "platform/engine/Component.h"
 #include "platform/engine/GameObject.h"
@@ -81,10 +83,10 @@ void BroadcastBehaviours(const std::function<void(Behaviour&)>& f) {
 
 // --- Time -----------------------------------------------------------------------------------------------------
 float Time::realtimeSinceStartup() { return float(realtimeSinceStartupAsDouble()); }
-double Time::realtimeSinceStartupAsDouble() { return ClockSeconds() - s_.realStart + s_.realOffset; }
+double Time::realtimeSinceStartupAsDouble() { return ClockSeconds() - s_->realStart + s_->realOffset; }
 void Time::Reset() {
-    s_ = TimeState{};
-    s_.realStart = ClockSeconds();
+    *s_ = TimeState{};
+    s_->realStart = ClockSeconds();
 }
 
 // --- frame ----------------------------------------------------------------------------------------------------
@@ -281,12 +283,15 @@ World::~World() {
 }
 
 void World::DestroyOwned() {
+    // Before and after: what was cached of the owned state (Runtime::worldSerial) is stale from here on.
+    serial = NextSerial();
     // One at a time: a destructor may look up (or make) another owned state.
     while (!owned.empty()) {
         OwnedState last = owned.back();
         owned.pop_back();
         last.destroy(last.object);
     }
+    serial = NextSerial();
 }
 
 namespace {
@@ -296,10 +301,19 @@ std::unique_ptr<World>& CurrentWorld() {
 }
 }  // namespace
 
+// Makes `world` the current one (the clocks follow) and hands back the one that was.
+std::unique_ptr<World> SwapCurrentWorld(std::unique_ptr<World> world) {
+    std::unique_ptr<World> was = std::exchange(CurrentWorld(), std::move(world));
+    Time::Use(CurrentWorld() ? &CurrentWorld()->time : nullptr);
+    return was;
+}
+
 World& W() {
-    auto& w = CurrentWorld();
-    if (!w) w = std::make_unique<World>();
-    return *w;
+    if (!CurrentWorld()) {
+        SwapCurrentWorld(std::make_unique<World>());
+        Time::Reset();
+    }
+    return *CurrentWorld();
 }
 }  // namespace detail
 
@@ -317,7 +331,7 @@ void* Runtime::AddOwnedState(std::type_index type, void* object, void (*destroy)
 void Runtime::Init(const RuntimeOptions& options) {
     if (W().initialized) Shutdown();
     // A new world by construction: nothing of an earlier run (or of use before Init) is carried over.
-    detail::CurrentWorld() = std::make_unique<detail::World>();
+    detail::SwapCurrentWorld(std::make_unique<detail::World>());
     auto& w = W();
     // The preferences are read again from the file by the run's first use.
     Preferences::Save();
@@ -356,11 +370,70 @@ void Runtime::Shutdown() {
     w.DestroyOwned();
     Preferences::Save();
     Preferences::Unload();
-    Time::Reset();
     w.initialized = false;
-    detail::CurrentWorld().reset();
+    detail::SwapCurrentWorld(nullptr);
+    Time::Reset();
 }
 
 bool Runtime::initialized() { return W().initialized; }
+
+std::uint64_t Runtime::worldSerial() { return W().serial; }
+
+std::uint64_t detail::World::NextSerial() {
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
+// ---- a runtime taken aside --------------------------------------------------------------------------------------
+
+Runtime::Suspended::Suspended() = default;
+Runtime::Suspended::Suspended(Suspended&&) noexcept = default;
+Runtime::Suspended& Runtime::Suspended::operator=(Suspended&& other) noexcept {
+    if (this != &other) {
+        Drop();
+        world_ = std::move(other.world_);
+    }
+    return *this;
+}
+Runtime::Suspended::~Suspended() { Drop(); }
+
+void Runtime::Suspended::Drop() {
+    if (!world_) return;
+    // Shut down while current (its destroy hooks and owned state see their own runtime), then back.
+    std::unique_ptr<detail::World> current = detail::SwapCurrentWorld(std::move(world_));
+    Shutdown();
+    detail::SwapCurrentWorld(std::move(current));
+}
+
+Runtime::Suspended Runtime::Suspend() {
+    Suspended s;
+    if (!W().initialized) {
+        Log::Error("Runtime::Suspend: no runtime is running");
+        return s;
+    }
+    if (W().inFrame) {
+        Log::Error("Runtime::Suspend: called from inside a frame");
+        return s;
+    }
+    s.world_ = detail::SwapCurrentWorld(nullptr);
+    Time::Reset();
+    return s;
+}
+
+bool Runtime::Resume(Suspended& runtime) {
+    if (!runtime.world_) {
+        Log::Error("Runtime::Resume: nothing to resume");
+        return false;
+    }
+    if (W().initialized) {
+        Log::Error("Runtime::Resume: another runtime is running; suspend or shut it down first");
+        return false;
+    }
+    // What was made with no runtime running (the provisional world) goes, as Init would drop it: its owned state
+    // first, while it is still the current world.
+    W().DestroyOwned();
+    detail::SwapCurrentWorld(std::move(runtime.world_));
+    return true;
+}
 
 }  // namespace engine

@@ -23,7 +23,7 @@ class GameObject;
 class Transform;
 class Component;
 class Template;
-class Scene;
+class Scene;  // NOLINT(bugprone-forward-declaration-namespace): engine::Scene, defined in Scene.h
 
 // Whether a search also looks at objects that are not active in the hierarchy (and disabled behaviours).
 enum class FindInactive { Exclude, Include };

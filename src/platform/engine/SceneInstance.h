@@ -1,12 +1,14 @@
 #pragma once
 // SceneInstance<T>: the scene component a class reaches as T::I() (the match manager, the audio manager, ...).
 // Get() is the instance that was set last, or, when none is known or it was destroyed, the first T found among
-// the loaded scenes (possibly none). The component sets itself in its creation handler:
+// the loaded scenes (possibly none). What is known belongs to the running runtime. The component sets itself in
+// its creation handler:
 //
 //   TrackLoader* TrackLoader::I() { return engine::SceneInstance<TrackLoader>::Get(); }
 //   void TrackLoader::OnCreate() { engine::SceneInstance<TrackLoader>::Set(this); }
 #include "platform/engine/Object.h"
 #include "platform/engine/Ref.h"
+#include "platform/engine/Runtime.h"
 
 namespace engine {
 
@@ -26,9 +28,18 @@ public:
     }
 
 private:
+    struct Slot {
+        Ref<T> known;
+    };
+    // The current runtime's slot, looked up once a world.
     static Ref<T>& Known() {
-        static Ref<T> known;
-        return known;
+        static Slot* slot = nullptr;
+        static std::uint64_t world = 0;
+        if (const std::uint64_t now = Runtime::worldSerial(); !slot || now != world) {
+            slot = &Runtime::Owned<Slot>();
+            world = now;
+        }
+        return slot->known;
     }
 };
 

@@ -78,14 +78,65 @@ struct GltfReader {
         return &g.accessors[static_cast<size_t>(index)];
     }
 
-    // One glTF mesh: its primitives become sub-meshes over shared streams.
-    std::shared_ptr<Mesh> ReadMesh(const tinygltf::Mesh& m, std::vector<int>& materialOfSub) const {
-        auto mesh = std::make_shared<Mesh>();
-        mesh->SetName(m.name);
+    // The vertex streams of a mesh's primitives, one after the other (mirrored into the engine's axes).
+    struct Streams {
         std::vector<Vector3> pos, nrm;
         std::vector<Vector4> tan;
         std::vector<Vector2> uv;
         std::vector<Color> col;
+    };
+
+    // Appends `count` vertices of a primitive; an optional stream that is missing or of another length gives
+    // defaults. False when the positions run past their buffer.
+    bool ReadVertices(const tinygltf::Accessor& ap, const tinygltf::Accessor* an, const tinygltf::Accessor* at,
+                      const tinygltf::Accessor* au, const tinygltf::Accessor* ac, Streams& s) const {
+        const size_t count = ap.count;
+        const int colourComponents =
+            ac && tinygltf::GetNumComponentsInType(static_cast<uint32_t>(ac->type)) >= 4 ? 4 : 3;
+        an = an && an->count == count ? an : nullptr;
+        at = at && at->count == count ? at : nullptr;
+        au = au && au->count == count ? au : nullptr;
+        ac = ac && ac->count == count ? ac : nullptr;
+        for (size_t i = 0; i < count; ++i) {
+            float p[4] = {0, 0, 0, 1};
+            if (!ReadFloats(ap, i, p, 3)) return false;
+            s.pos.emplace_back(-p[0], p[1], p[2]);
+            if (an && ReadFloats(*an, i, p, 3)) s.nrm.emplace_back(-p[0], p[1], p[2]);
+            else s.nrm.emplace_back(0, 1, 0);
+            if (at && ReadFloats(*at, i, p, 4)) s.tan.emplace_back(-p[0], p[1], p[2], -p[3]);
+            else s.tan.emplace_back(1, 0, 0, 1);
+            if (au && ReadFloats(*au, i, p, 2)) s.uv.emplace_back(p[0], 1.0f - p[1]);
+            else s.uv.emplace_back(0, 0);
+            p[3] = 1;
+            if (ac && ReadFloats(*ac, i, p, colourComponents)) s.col.emplace_back(p[0], p[1], p[2], p[3]);
+            else s.col.emplace_back(1, 1, 1, 1);
+        }
+        return true;
+    }
+
+    // The triangles of a primitive whose `count` vertices start at `base` (its index list, or its vertices in
+    // order), whole triangles only. Null with the error line when an index is bad.
+    const char* ReadTriangles(const tinygltf::Primitive& prim, size_t base, size_t count, std::vector<uint32_t>& idx) const {
+        if (const tinygltf::Accessor* ai = Accessor(prim.indices)) {
+            idx.reserve(ai->count);
+            for (size_t i = 0; i < ai->count; ++i) {
+                uint32_t v = 0;
+                if (!ReadIndex(*ai, i, v)) return "indices run past their buffer";
+                if (v >= count) return "an index points past the vertices";
+                idx.push_back(static_cast<uint32_t>(base) + v);
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i) idx.push_back(static_cast<uint32_t>(base + i));
+        }
+        idx.resize(idx.size() - idx.size() % 3);
+        return nullptr;
+    }
+
+    // One glTF mesh: its primitives become sub-meshes over shared streams.
+    std::shared_ptr<Mesh> ReadMesh(const tinygltf::Mesh& m, std::vector<int>& materialOfSub) const {
+        auto mesh = std::make_shared<Mesh>();
+        mesh->SetName(m.name);
+        Streams s;
         std::vector<std::vector<uint32_t>> subs;
         bool allNormals = true, allUV = true, allTangents = true, allColors = true;
         for (const tinygltf::Primitive& prim : m.primitives) {
@@ -102,48 +153,23 @@ struct GltfReader {
                 Log::Warningf("{}: mesh '{}': a primitive without positions is skipped", where, m.name);
                 continue;
             }
-            const size_t base = pos.size(), count = ap->count;
+            const size_t base = s.pos.size(), count = ap->count;
             const tinygltf::Accessor *an = find("NORMAL"), *at = find("TANGENT"), *au = find("TEXCOORD_0"), *ac = find("COLOR_0");
             allNormals = allNormals && an && an->count == count;
             allTangents = allTangents && at && at->count == count;
             allUV = allUV && au && au->count == count;
             allColors = allColors && ac && ac->count == count;
-            for (size_t i = 0; i < count; ++i) {
-                float p[4] = {0, 0, 0, 1};
-                if (!ReadFloats(*ap, i, p, 3)) return Fail(m, "positions run past their buffer");
-                pos.emplace_back(-p[0], p[1], p[2]);
-                if (an && an->count == count && ReadFloats(*an, i, p, 3)) nrm.emplace_back(-p[0], p[1], p[2]);
-                else nrm.emplace_back(0, 1, 0);
-                if (at && at->count == count && ReadFloats(*at, i, p, 4)) tan.emplace_back(-p[0], p[1], p[2], -p[3]);
-                else tan.emplace_back(1, 0, 0, 1);
-                if (au && au->count == count && ReadFloats(*au, i, p, 2)) uv.emplace_back(p[0], 1.0f - p[1]);
-                else uv.emplace_back(0, 0);
-                p[3] = 1;
-                if (ac && ac->count == count && ReadFloats(*ac, i, p, tinygltf::GetNumComponentsInType(static_cast<uint32_t>(ac->type)) >= 4 ? 4 : 3))
-                    col.emplace_back(p[0], p[1], p[2], p[3]);
-                else col.emplace_back(1, 1, 1, 1);
-            }
+            if (!ReadVertices(*ap, an, at, au, ac, s)) return Fail(m, "positions run past their buffer");
             std::vector<uint32_t> idx;
-            if (const tinygltf::Accessor* ai = Accessor(prim.indices)) {
-                idx.reserve(ai->count);
-                for (size_t i = 0; i < ai->count; ++i) {
-                    uint32_t v = 0;
-                    if (!ReadIndex(*ai, i, v)) return Fail(m, "indices run past their buffer");
-                    if (v >= count) return Fail(m, "an index points past the vertices");
-                    idx.push_back(static_cast<uint32_t>(base) + v);
-                }
-            } else {
-                for (size_t i = 0; i < count; ++i) idx.push_back(static_cast<uint32_t>(base + i));
-            }
-            idx.resize(idx.size() - idx.size() % 3);
+            if (const char* bad = ReadTriangles(prim, base, count, idx)) return Fail(m, bad);
             subs.push_back(std::move(idx));
             materialOfSub.push_back(prim.material);
         }
-        mesh->SetVertices(std::move(pos));
-        if (allNormals) mesh->SetNormals(std::move(nrm));
-        if (allTangents) mesh->SetTangents(std::move(tan));
-        if (allUV) mesh->SetUVs(std::move(uv));
-        if (allColors) mesh->SetColors(std::move(col));
+        mesh->SetVertices(std::move(s.pos));
+        if (allNormals) mesh->SetNormals(std::move(s.nrm));
+        if (allTangents) mesh->SetTangents(std::move(s.tan));
+        if (allUV) mesh->SetUVs(std::move(s.uv));
+        if (allColors) mesh->SetColors(std::move(s.col));
         mesh->SetSubMeshCount(static_cast<int>(subs.size()));
         for (size_t s = 0; s < subs.size(); ++s) mesh->SetTriangles(std::move(subs[s]), static_cast<int>(s));
         if (!allNormals && mesh->vertexCount() > 0) mesh->RecalculateNormals();
@@ -182,33 +208,30 @@ struct GltfReader {
         return mat;
     }
 
+    // An 8-bit image as a texture; none when it is empty, of another depth or shorter than its size says.
+    static std::shared_ptr<Texture2D> ReadImage(const tinygltf::Image& img) {
+        if (img.width <= 0 || img.height <= 0 || img.image.empty() || img.component < 1 || img.bits != 8) return nullptr;
+        auto tex = std::make_shared<Texture2D>(img.width, img.height, TextureFormat::RGBA32, true);
+        tex->SetName(img.name);
+        std::vector<Color32> px(static_cast<size_t>(img.width) * img.height);
+        const size_t c = static_cast<size_t>(img.component);
+        if (img.image.size() < px.size() * c) return nullptr;
+        // glTF rows run from the top; the engine's from the bottom.
+        for (int y = 0; y < img.height; ++y)
+            for (int x = 0; x < img.width; ++x) {
+                const unsigned char* s = &img.image[(static_cast<size_t>(img.height - 1 - y) * img.width + x) * c];
+                Color32& d = px[static_cast<size_t>(y) * img.width + x];
+                d.r = s[0];
+                d.g = c > 1 ? s[1] : s[0];
+                d.b = c > 2 ? s[2] : s[0];
+                d.a = c > 3 ? s[3] : 255;
+            }
+        tex->SetPixels32(px);
+        return tex;
+    }
+
     void ReadAll() {
-        for (const tinygltf::Image& img : g.images) {
-            if (img.width <= 0 || img.height <= 0 || img.image.empty() || img.component < 1 || img.bits != 8) {
-                out.textures_.push_back(nullptr);
-                continue;
-            }
-            auto tex = std::make_shared<Texture2D>(img.width, img.height, TextureFormat::RGBA32, true);
-            tex->SetName(img.name);
-            std::vector<Color32> px(static_cast<size_t>(img.width) * img.height);
-            const size_t c = static_cast<size_t>(img.component);
-            if (img.image.size() < px.size() * c) {
-                out.textures_.push_back(nullptr);
-                continue;
-            }
-            // glTF rows run from the top; the engine's from the bottom.
-            for (int y = 0; y < img.height; ++y)
-                for (int x = 0; x < img.width; ++x) {
-                    const unsigned char* s = &img.image[(static_cast<size_t>(img.height - 1 - y) * img.width + x) * c];
-                    Color32& d = px[static_cast<size_t>(y) * img.width + x];
-                    d.r = s[0];
-                    d.g = c > 1 ? s[1] : s[0];
-                    d.b = c > 2 ? s[2] : s[0];
-                    d.a = c > 3 ? s[3] : 255;
-                }
-            tex->SetPixels32(px);
-            out.textures_.push_back(tex);
-        }
+        for (const tinygltf::Image& img : g.images) out.textures_.push_back(ReadImage(img));
         for (const tinygltf::Material& m : g.materials) out.materials_.push_back(ReadMaterial(m));
         std::vector<std::vector<int>> subMaterials;
         for (const tinygltf::Mesh& m : g.meshes) {

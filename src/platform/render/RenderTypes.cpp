@@ -133,6 +133,39 @@ Vector2 ReadVector2(const nlohmann::json& j, Vector2 fallback) {
     return fallback;
 }
 
+// The "colors" or "vectors" section of a material document: 3 or 4 numbers a property (w 1 when left out).
+void ReadVectorSection(const nlohmann::json& section, const std::string& where, Material& m) {
+    for (auto& [k, v] : section.items()) {
+        if (!v.is_array() || v.size() < 3) {
+            Log::Errorf("{}: material: property '{}' needs 3 or 4 numbers", where, k);
+            continue;
+        }
+        bool numbers = true;
+        for (auto& n : v) numbers = numbers && n.is_number();
+        if (!numbers) {
+            Log::Errorf("{}: material: property '{}' needs numbers", where, k);
+            continue;
+        }
+        m.SetVector(k, Vector4(v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
+                               v.size() > 3 ? v[3].get<float>() : 1.0f));
+    }
+}
+
+// The "textures" section: a resource path, or {"texture": path, "offset": [x, y], "scale": [x, y]}.
+void ReadTextureSection(const nlohmann::json& section, Material& m) {
+    for (auto& [k, v] : section.items()) {
+        if (v.is_string()) {
+            m.SetTexture(k, Resources::Load<Texture2D>(v.get<std::string>()));
+            continue;
+        }
+        if (!v.is_object()) continue;
+        if (v.contains("texture") && v["texture"].is_string())
+            m.SetTexture(k, Resources::Load<Texture2D>(v["texture"].get<std::string>()));
+        if (v.contains("offset")) m.SetTextureOffset(k, ReadVector2(v["offset"], Vector2(0, 0)));
+        if (v.contains("scale")) m.SetTextureScale(k, ReadVector2(v["scale"], Vector2(1, 1)));
+    }
+}
+
 }  // namespace
 
 std::shared_ptr<Material> ReadMaterialDocument(const std::string& text, const std::string& where) {
@@ -152,36 +185,9 @@ std::shared_ptr<Material> ReadMaterialDocument(const std::string& text, const st
     if (doc.contains("floats") && doc["floats"].is_object())
         for (auto& [k, v] : doc["floats"].items())
             if (v.is_number()) m->SetFloat(k, v.get<float>());
-    for (const char* section : {"colors", "vectors"}) {
-        if (!doc.contains(section) || !doc[section].is_object()) continue;
-        for (auto& [k, v] : doc[section].items()) {
-            if (!v.is_array() || v.size() < 3) {
-                Log::Errorf("{}: material: property '{}' needs 3 or 4 numbers", where, k);
-                continue;
-            }
-            bool numbers = true;
-            for (auto& n : v) numbers = numbers && n.is_number();
-            if (!numbers) {
-                Log::Errorf("{}: material: property '{}' needs numbers", where, k);
-                continue;
-            }
-            m->SetVector(k, Vector4(v[0].get<float>(), v[1].get<float>(), v[2].get<float>(),
-                                    v.size() > 3 ? v[3].get<float>() : 1.0f));
-        }
-    }
-    if (doc.contains("textures") && doc["textures"].is_object()) {
-        for (auto& [k, v] : doc["textures"].items()) {
-            if (v.is_string()) {
-                m->SetTexture(k, Resources::Load<Texture2D>(v.get<std::string>()));
-                continue;
-            }
-            if (!v.is_object()) continue;
-            if (v.contains("texture") && v["texture"].is_string())
-                m->SetTexture(k, Resources::Load<Texture2D>(v["texture"].get<std::string>()));
-            if (v.contains("offset")) m->SetTextureOffset(k, ReadVector2(v["offset"], Vector2(0, 0)));
-            if (v.contains("scale")) m->SetTextureScale(k, ReadVector2(v["scale"], Vector2(1, 1)));
-        }
-    }
+    for (const char* section : {"colors", "vectors"})
+        if (doc.contains(section) && doc[section].is_object()) ReadVectorSection(doc[section], where, *m);
+    if (doc.contains("textures") && doc["textures"].is_object()) ReadTextureSection(doc["textures"], *m);
     if (doc.contains("renderQueue") && doc["renderQueue"].is_number_integer()) m->SetRenderQueue(doc["renderQueue"].get<int>());
     return m;
 }

@@ -449,6 +449,41 @@ std::vector<V3> SampleClosedSpline(const std::vector<V3>& cp, double step) {
     return out;
 }
 
+// The terrain of a circuit: a grid around and inside it, each point just below the nearest centre-line point
+// within `edge` metres of the line, rising into hills further away.
+Piece CircuitTerrain(const std::vector<V3>& centre, double edge, const json& c) {
+    Piece terrain{"Terrain", c.at("terrain")};
+    const std::size_t n = centre.size();
+    double minX = 1e9, maxX = -1e9, minZ = 1e9, maxZ = -1e9;
+    for (const V3& p : centre) {
+        minX = std::min(minX, p.x); maxX = std::max(maxX, p.x);
+        minZ = std::min(minZ, p.z); maxZ = std::max(maxZ, p.z);
+    }
+    const double margin = 90, cell = 5;
+    const double x0 = minX - margin, z0 = minZ - margin;
+    const int nx = static_cast<int>(std::ceil((maxX - minX + 2 * margin) / cell));
+    const int nz = static_cast<int>(std::ceil((maxZ - minZ + 2 * margin) / cell));
+    std::vector<double> h(static_cast<std::size_t>(nx + 1) * (nz + 1));
+    const std::uint32_t seed = static_cast<std::uint32_t>(c.at("seed").get<int>());
+    for (int k = 0; k <= nz; ++k) {
+        for (int i = 0; i <= nx; ++i) {
+            V3 p(x0 + i * cell, 0, z0 + k * cell);
+            double best = 1e18;
+            std::size_t bi = 0;
+            for (std::size_t s = 0; s < n; s += 2) {
+                double dx = p.x - centre[s].x, dz = p.z - centre[s].z, d2 = dx * dx + dz * dz;
+                if (d2 < best) { best = d2; bi = s; }
+            }
+            double d = std::sqrt(best);
+            double t = std::clamp((d - edge) / 60.0, 0.0, 1.0);
+            double hill = (Fbm(p.x / 900.0, p.z / 900.0, 4, seed) - 0.35) * 26.0;
+            h[static_cast<std::size_t>(k) * (nx + 1) + i] = centre[bi].y - 0.4 + t * t * std::max(0.0, hill);
+        }
+    }
+    terrain.mesh.Grid(x0, z0, cell, nx, nz, h, 8.0);
+    return terrain;
+}
+
 void WriteCircuit(const fs::path& out, int index, const std::string& sceneName, const json& c) {
     const std::string trackName = "TrackRace" + std::to_string(index);
     const double width = c.at("width"), runoff = c.at("runoff"), hills = c.at("hills");
@@ -503,38 +538,7 @@ void WriteCircuit(const fs::path& out, int index, const std::string& sceneName, 
         pieces.push_back(std::move(walls));
     }
     // Terrain around and inside the circuit, below the road's edges and rising into hills away from it.
-    {
-        Piece terrain{"Terrain", c.at("terrain")};
-        double minX = 1e9, maxX = -1e9, minZ = 1e9, maxZ = -1e9;
-        for (const V3& p : centre) {
-            minX = std::min(minX, p.x); maxX = std::max(maxX, p.x);
-            minZ = std::min(minZ, p.z); maxZ = std::max(maxZ, p.z);
-        }
-        const double margin = 90, cell = 5;
-        const double x0 = minX - margin, z0 = minZ - margin;
-        const int nx = static_cast<int>(std::ceil((maxX - minX + 2 * margin) / cell));
-        const int nz = static_cast<int>(std::ceil((maxZ - minZ + 2 * margin) / cell));
-        std::vector<double> h(static_cast<std::size_t>(nx + 1) * (nz + 1));
-        const std::uint32_t seed = static_cast<std::uint32_t>(c.at("seed").get<int>());
-        for (int k = 0; k <= nz; ++k) {
-            for (int i = 0; i <= nx; ++i) {
-                V3 p(x0 + i * cell, 0, z0 + k * cell);
-                double best = 1e18;
-                std::size_t bi = 0;
-                for (std::size_t s = 0; s < n; s += 2) {
-                    double dx = p.x - centre[s].x, dz = p.z - centre[s].z, d2 = dx * dx + dz * dz;
-                    if (d2 < best) { best = d2; bi = s; }
-                }
-                double d = std::sqrt(best);
-                double edge = width / 2 + kerb + runoff + 1.5;
-                double t = std::clamp((d - edge) / 60.0, 0.0, 1.0);
-                double hill = (Fbm(p.x / 900.0, p.z / 900.0, 4, seed) - 0.35) * 26.0;
-                h[static_cast<std::size_t>(k) * (nx + 1) + i] = centre[bi].y - 0.4 + t * t * std::max(0.0, hill);
-            }
-        }
-        terrain.mesh.Grid(x0, z0, cell, nx, nz, h, 8.0);
-        pieces.push_back(std::move(terrain));
-    }
+    pieces.push_back(CircuitTerrain(centre, width / 2 + kerb + runoff + 1.5, c));
 
     // Route nodes every ~12 m on the centre line; target speeds from the corner radius ahead, slowed in time
     // for each corner (a braking distance of about 6 m/s^2).

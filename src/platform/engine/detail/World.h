@@ -16,6 +16,7 @@
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Ref.h"
 #include "platform/engine/Scene.h"
+#include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 
 #include <nlohmann/json.hpp>
@@ -83,6 +84,7 @@ struct LoadRequest {
 
 struct World {
     World() = default;
+    static std::uint64_t NextSerial();
     // A process that ends without Runtime::Shutdown: its objects go without hooks (no game code runs while the
     // program's statics are torn down).
     ~World();
@@ -90,6 +92,8 @@ struct World {
     World& operator=(const World&) = delete;
 
     bool initialized = false;
+    std::uint64_t serial = NextSerial();  // renewed when the owned state goes (what was cached from it is stale)
+    TimeState time;  // the clocks (Time reads the current world's)
 
     std::vector<std::unique_ptr<Scene>> scenes;  // loaded scenes, the persistent one not among them
     std::unique_ptr<Scene> persistent;
@@ -145,6 +149,8 @@ struct World {
 // The world of the running runtime: made by Runtime::Init, destroyed by Runtime::Shutdown. Used before Init (or
 // after Shutdown) it is an empty one that the next Init replaces.
 World& W();
+// Makes `world` the current one (the clocks follow) and hands back the one that was current.
+std::unique_ptr<World> SwapCurrentWorld(std::unique_ptr<World> world);
 
 // Marks a stretch in which marked objects are being freed: DestroyImmediate on an object that is already
 // marked does nothing then (the running pass frees it).
