@@ -10,8 +10,18 @@ namespace engine::physics_detail {
 
 namespace {
 
-// The runtime's world (it owns it; this is a shortcut for the hot paths), set while it lives.
+// The current runtime's world (the runtime owns it; this is a shortcut for the hot paths), valid for the runtime
+// whose world serial is g_worldOf: with two runtimes in the process, each has a world of its own.
 World* g_world = nullptr;
+std::uint64_t g_worldOf = 0;
+
+World* Current() {
+    if (const std::uint64_t now = Runtime::worldSerial(); now != g_worldOf) {
+        g_world = Runtime::FindOwned<World>();
+        g_worldOf = now;
+    }
+    return g_world;
+}
 
 // Accumulates the time since the last mark into one phase counter.
 class PhaseClock {
@@ -36,15 +46,18 @@ std::unique_ptr<btOverlapFilterCallback> MakePairFilter(const World& world);
 // --- lifetime -----------------------------------------------------------------------------------------------------
 
 World& World::Get() {
-    if (!g_world) Loop::SetPhysicsHooks(&Runtime::Owned<World>());
-    return *g_world;
+    if (World* w = Current()) return *w;
+    World& made = Runtime::Owned<World>();
+    Loop::SetPhysicsHooks(&made);
+    return made;
 }
 
-bool World::exists() { return g_world != nullptr; }
-World* World::instance() { return g_world; }
+bool World::exists() { return Current() != nullptr; }
+World* World::instance() { return Current(); }
 
 World::World() {
     g_world = this;
+    g_worldOf = Runtime::worldSerial();
     collideMask_.fill(0xffffffffu);
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
@@ -61,7 +74,10 @@ World::World() {
 
 World::~World() {
     if (&Loop::physicsHooks() == this) Loop::SetPhysicsHooks(nullptr);
-    if (g_world == this) g_world = nullptr;
+    if (g_world == this) {
+        g_world = nullptr;
+        g_worldOf = 0;
+    }
 }
 
 // --- registration -------------------------------------------------------------------------------------------------
