@@ -5,8 +5,8 @@
 //                --max-seconds S
 //
 // A progress line goes to standard error now and then; the last line on standard output is one JSON object:
-// sim_s, wall_s, ratio, phases (name -> seconds), peak_rss_mb, winner, cars (name, place, health, laps, wrecked)
-// and hash (positions, rotations, velocities and health of every car at the end). The same seed on the same build
+// sim_s, wall_s, ratio (the match from its loaded scene on; loading is load_s), phases (name -> seconds),
+// peak_rss_mb, winner, cars (name, place, health, laps, wrecked) and hash (positions, rotations, velocities and health of every car at the end). The same seed on the same build
 // and machine gives the same hash. Exit status: 0 the match ended, 1 --max-seconds ran out first, 2 bad arguments.
 #include <sys/resource.h>
 #include <unistd.h>
@@ -48,6 +48,8 @@ using namespace engine;
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
+// A scene that has not built its match manager after this many frames is broken.
+constexpr int kMaxLoadFrames = 600;
 
 struct Options {
     std::string mode = "demolition";
@@ -176,7 +178,23 @@ int main(int argc, char** argv) {
         return true;
     };
 
+    // Loading the arena (its templates, the cars, every sound decoded) is timed apart: the match clocks, simulated
+    // and wall, start on the first frame of the loaded scene, with the match manager in place.
+    const auto loadStart = std::chrono::steady_clock::now();
+    int loadFrames = 0;
+    while (!GameManagerBase::Instance() && loadFrames < kMaxLoadFrames) {
+        Loop::Step(kFrame);
+        ++loadFrames;
+    }
     const auto wallStart = std::chrono::steady_clock::now();
+    const double load = std::chrono::duration<double>(wallStart - loadStart).count();
+    if (!GameManagerBase::Instance()) {
+        std::cerr << "match_driver: the scene " << track->sceneName << " has no match manager after " << loadFrames
+                  << " frames\n";
+        return 2;
+    }
+    Physics::ResetStepTimes();
+    Profile::Reset();
     double sim = 0.0, lastReport = 0.0;
     bool done = false;
     double simAtStart = -1.0;
@@ -203,6 +221,7 @@ int main(int argc, char** argv) {
     out["sim_s"] = sim;
     out["wall_s"] = wall;
     out["ratio"] = wall > 0 ? sim / wall : 0.0;
+    out["load_s"] = load;
     // The physics world's step times, and the exclusive times of the phases the game code times where they run:
     // vehicles (the controllers' steps), drivers (the player's and the computer's decisions), damage (contacts
     // queued, the damage pass, health and wrecks), deformation (dents scheduled, their jobs completed and

@@ -10,6 +10,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/io/Log.h"
 #include "vehicle/CarInfo.h"
+#include "vehicle/VehicleHooks.h"
 
 using namespace engine;
 
@@ -68,8 +69,10 @@ const CarAccess::Session& CarAccess::CurrentSession() {
 }
 
 MeshDeformer* CarAccess::DeformerCache::Get(const GameObject& car) {
-    if (!md_ && searchedFrame_ != Time::frameCount()) {
-        searchedFrame_ = Time::frameCount();
+    const unsigned revision = VehicleHooks::BodyRevision();
+    if (!md_ && (!searched_ || revision != revision_)) {
+        searched_ = true;
+        revision_ = revision;
         md_ = Deformer(car);
     }
     return md_;

@@ -31,14 +31,16 @@ struct Session {
 };
 const Session& CurrentSession();
 
-// A car's body deformer, found once and again at most once a frame while the car has none.
+// A car's body deformer, found once; searched again while the car has none only after a body was built, merged
+// or destroyed somewhere (VehicleHooks::BodyRevision).
 class DeformerCache {
 public:
     MeshDeformer* Get(const engine::GameObject& car);
 
 private:
     engine::Ref<MeshDeformer> md_;
-    int searchedFrame_ = -1;
+    unsigned revision_ = 0;
+    bool searched_ = false;
 };
 // Registers damage's side of the vehicle seams (VehicleHooks::SetDamage); done at start-up, again by tests that
 // reset the seams.

@@ -22,6 +22,7 @@
 #include "platform/render/Shader.h"
 #include "platform/render/Texture.h"
 #include "vehicle/CarPart.h"
+#include "vehicle/VehicleHooks.h"
 #include "platform/engine/Profile.h"
 
 using namespace engine;
@@ -66,10 +67,12 @@ void FillMeshData(MeshDeformer::MeshPart& p, const Mesh& mesh) {
 MeshDeformer::~MeshDeformer() { CompletePending(); }
 
 void MeshDeformer::OnCreate() {
+    VehicleHooks::BodyChanged();
     endOfFrame_ = Loop::jobsComplete().Add(this, [this] { CompleteAndUpload(); });
 }
 
 void MeshDeformer::OnDestroyed() {
+    VehicleHooks::BodyChanged();
     CompletePending();
     if (endOfFrame_) Loop::jobsComplete().Remove(endOfFrame_);
     endOfFrame_ = 0;
@@ -275,6 +278,7 @@ void MeshDeformer::CombineMeshes(bool combineAttachments) {
     r->quality = SkinQuality::Bone1;
     r->updateWhenOffscreen = true;
     smR = r;
+    VehicleHooks::BodyChanged();
     // 10.
     meshParts.clear();
     meV = std::move(v);

@@ -24,11 +24,26 @@
 
 using namespace engine;
 
+namespace {
+int s_created = 0;  // free-drive managers created so far
+}  // namespace
+
 GameManagerFreedrive* GameManagerFreedrive::I() {
-    return SceneInstance<GameManagerFreedrive>::Get();
+    // The wheels ask on every hit, also in matches that have no free-drive manager: there the scene search runs
+    // at most once a frame, and again at once when a manager has been created since.
+    static Ref<GameManagerFreedrive> found;
+    static int searchedFrame = -1, createdAtSearch = -1;
+    if (!found && searchedFrame == Time::frameCount() && createdAtSearch == s_created) return nullptr;
+    searchedFrame = Time::frameCount();
+    createdAtSearch = s_created;
+    found = SceneInstance<GameManagerFreedrive>::Get();
+    return found.get();
 }
 
-void GameManagerFreedrive::OnCreate() { SceneInstance<GameManagerFreedrive>::Set(this); }
+void GameManagerFreedrive::OnCreate() {
+    SceneInstance<GameManagerFreedrive>::Set(this);
+    ++s_created;
+}
 
 void GameManagerFreedrive::StartMid() {
     if (!spawnpoint) {

@@ -649,9 +649,22 @@ void Kyvo_CarControllerV3::Destroy() {
 
 // ---- visuals --------------------------------------------------------------------------------------------
 
+// The body is searched again only when a body was built, merged or destroyed since, or the renderer found is gone.
+engine::Renderer* Kyvo_CarControllerV3::BodyRenderer() {
+    const unsigned revision = VehicleHooks::BodyRevision();
+    if (!bodySearched_ || revision != bodyRevision_ || (bodyFound_ && !bodyRenderer_)) {
+        bodySearched_ = true;
+        bodyRevision_ = revision;
+        bodyRenderer_ = VehicleHooks::Damage().BodyRenderer(*this);
+        bodyFound_ = bodyRenderer_.get() != nullptr;
+    }
+    return bodyRenderer_.get();
+}
+
 void Kyvo_CarControllerV3::BrakeLights() {
-    engine::Renderer* body = VehicleHooks::Damage().BodyRenderer(*this);
-    if (!body || Quality() == Utility::GraphicsQuality::UltraLow) return;
+    if (Quality() == Utility::GraphicsQuality::UltraLow) return;
+    engine::Renderer* body = BodyRenderer();
+    if (!body) return;
     const auto& mats = body->sharedMaterials();
     if (mats.size() < 2 || !mats[1]) return;
     if (brakeInput > 0.0f && !rearLightsOn) {

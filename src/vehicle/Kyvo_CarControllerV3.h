@@ -39,6 +39,7 @@
 #include "vehicle/VehicleHooks.h"
 
 namespace engine {
+class Renderer;
 class Rigidbody;
 class Transform;
 }  // namespace engine
@@ -245,11 +246,17 @@ private:
     void StartGearChange(int gear);
     void UprightSameHeading();
     void BrakeLights();
+    engine::Renderer* BodyRenderer();
     void FindChassisParts();
     void ResolveCarInfo();
     int TotalGears() const;
 
     mutable engine::Ref<CarComponents> comps_;
+    // The merged body's renderer as last found, and the body revision it was found at.
+    engine::Ref<engine::Renderer> bodyRenderer_;
+    bool bodyFound_ = false;
+    unsigned bodyRevision_ = 0;
+    bool bodySearched_ = false;
     engine::Coroutine engineTask_;
     engine::Coroutine gearTask_;
     bool wrecking_ = false;  // set when the wreck starts, so that a re-entrant Destroy does nothing

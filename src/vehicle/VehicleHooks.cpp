@@ -56,7 +56,10 @@ namespace VehicleHooks {
 
 void SetMatch(std::function<VehicleMatchHooks*()> provider) { P().match = std::move(provider); }
 void SetHud(std::function<VehicleHudHooks*()> provider) { P().hud = std::move(provider); }
-void SetDamage(std::function<VehicleDamageHooks*()> provider) { P().damage = std::move(provider); }
+void SetDamage(std::function<VehicleDamageHooks*()> provider) {
+    P().damage = std::move(provider);
+    BodyChanged();
+}
 void SetVisuals(std::function<CarVisualHooks*()> provider) { P().visuals = std::move(provider); }
 void SetEffects(std::function<VehicleEffectsHooks*()> provider) { P().effects = std::move(provider); }
 void SetParticles(std::function<ParticleService*()> provider) { P().particles = std::move(provider); }
@@ -81,6 +84,19 @@ void ReleaseEmitter(const std::shared_ptr<ParticleEmitterRecord>& record) {
     if (ParticleService* s = Particles()) s->Unregister(record);
 }
 
-void ResetForTests() { P() = Providers{}; }
+namespace {
+unsigned& Revision() {
+    static unsigned revision = 0;
+    return revision;
+}
+}  // namespace
+
+unsigned BodyRevision() { return Revision(); }
+void BodyChanged() { ++Revision(); }
+
+void ResetForTests() {
+    P() = Providers{};
+    BodyChanged();
+}
 
 }  // namespace VehicleHooks

@@ -181,6 +181,11 @@ std::shared_ptr<ParticleEmitterRecord> NewEmitter(int id);
 // Unregisters a record from the service, if the service exists.
 void ReleaseEmitter(const std::shared_ptr<ParticleEmitterRecord>& record);
 
+// A count that moves whenever a car body (a deformer or its merged renderer) is built, merged again or destroyed,
+// and whenever the damage hooks are replaced. Lookups of a car's body keep their answer while it stands still.
+unsigned BodyRevision();
+void BodyChanged();
+
 // Tests: back to the null versions.
 void ResetForTests();
 }  // namespace VehicleHooks
