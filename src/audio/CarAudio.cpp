@@ -31,7 +31,8 @@ void Deactivate(engine::Component* c) {
 bool (*CarAudio::readCar)(CarAudio& self, CarState& out) = &CarAudio::ReadController;
 
 bool CarAudio::ReadController(CarAudio& self, CarState& out) {
-    const Kyvo_CarControllerV3* car = self.GetComponentInParent<Kyvo_CarControllerV3>();
+    if (!self.controller_) self.controller_ = self.GetComponentInParent<Kyvo_CarControllerV3>();
+    const Kyvo_CarControllerV3* car = self.controller_.get();
     if (!car) return false;
     out.speed = car->speed;
     out.rawEngineRPM = car->rawEngineRPM;

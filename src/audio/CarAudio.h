@@ -118,6 +118,7 @@ public:
     static int MostSlippingWheel(const CarState& car);
 
 private:
+    engine::Ref<Kyvo_CarControllerV3> controller_;  // the controller ReadController found; searched again once gone
     void Skid(const CarState& car, int wheel);
     void Rolling(const CarState& car, int wheel);
     const GameSettings::GroundType* GroundOf(const CarState& car, int wheel) const;

@@ -19,7 +19,8 @@ bool QualityIs(const char* name) { return engine::QualitySettings::GetQualityLev
 bool (*Kyvo_Exhaust::readCar)(Kyvo_Exhaust& self, CarState& out) = &Kyvo_Exhaust::ReadController;
 
 bool Kyvo_Exhaust::ReadController(Kyvo_Exhaust& self, CarState& out) {
-    const Kyvo_CarControllerV3* car = self.GetComponentInParent<Kyvo_CarControllerV3>();
+    if (!self.controller_) self.controller_ = self.GetComponentInParent<Kyvo_CarControllerV3>();
+    const Kyvo_CarControllerV3* car = self.controller_.get();
     if (!car) return false;
     out.engineRunning = car->engineRunning;
     out.engineRPM = car->engineRPM;

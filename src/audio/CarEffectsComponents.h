@@ -48,6 +48,7 @@ public:
 
 private:
     bool setUp_ = false;
+    engine::Ref<Kyvo_CarControllerV3> controller_;  // the controller ReadController found; searched again once gone
 };
 
 // PoliceSiren: the flashing light bar of a police roof attachment.

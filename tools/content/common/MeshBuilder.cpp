@@ -150,15 +150,17 @@ void Ramp(Mesh& m, const V3& back, double length, double width, double height, d
     const V3 f(std::sin(yaw), 0, std::cos(yaw));
     const V3 r = RightOf(f);
     const V3 up(0, 1, 0);
+    const double flank = height * std::sqrt(3.0);  // the run of a 30 degree slope
     // Sunk 0.1 m at the back so that the lip does not catch a wheel.
     const V3 bl = back - r * (width * 0.5) - up * 0.1, br = back + r * (width * 0.5) - up * 0.1;
     const V3 fl = back + f * length - r * (width * 0.5), fr = back + f * length + r * (width * 0.5);
     const V3 tl = fl + up * height, tr = fr + up * height;
+    const V3 ol = fl - r * flank, orr = fr + r * flank;                         // the flanks' feet at the front
     FacingQuad(m, bl, tl, tr, br, up + f * -(height / length), 3.0);            // driving surface
-    FacingQuad(m, fl, fr, tr, tl, f, 3.0);                                      // front drop
-    FacingTriangle(m, bl, fl, tl, r * -1.0, 3.0);                               // sides
-    FacingTriangle(m, br, tr, fr, r, 3.0);
-    FacingQuad(m, bl, br, fr, fl, up * -1.0, 3.0);                              // underside
+    FacingQuad(m, ol, orr, tr, tl, f, 3.0);                                     // front drop
+    FacingTriangle(m, bl, ol, tl, up * (flank / height) - r, 3.0);              // flanks
+    FacingTriangle(m, br, tr, orr, up * (flank / height) + r, 3.0);
+    FacingQuad(m, bl, br, orr, ol, up * -1.0, 3.0);                             // underside
 }
 
 void Grid(Mesh& m, double x0, double z0, double cell, int nx, int nz, const std::vector<double>& h, double uvScale) {
