@@ -6,8 +6,9 @@
 //
 // A progress line goes to standard error now and then; the last line on standard output is one JSON object:
 // sim_s, wall_s, ratio (the match from its loaded scene on; loading is load_s), phases (name -> seconds),
-// peak_rss_mb, winner, cars (name, place, health, laps, wrecked) and hash (positions, rotations, velocities and health of every car at the end). The same seed on the same build
-// and machine gives the same hash. Exit status: 0 the match ended, 1 --max-seconds ran out first, 2 bad arguments.
+// peak_rss_mb, winner, cars (name, place, health, laps, wrecked) and hash (positions, rotations, velocities and
+// health of every car at the end). The same seed on the same build and machine gives the same hash. Exit status:
+// 0 the match ended, 1 --max-seconds ran out first, 2 bad arguments (or a scene without a match manager).
 #include <sys/resource.h>
 #include <unistd.h>
 
