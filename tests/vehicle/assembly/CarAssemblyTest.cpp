@@ -292,8 +292,9 @@ TEST_F(CarAssemblyTest, EnginesSitUnderTheHoodAndBumpersMeetTheBody) {
             float surface = 1e9f;
             for (const Vector3& h : hood)
                 if (std::abs(h.x - e.x) < 0.1f && std::abs(h.z - e.z) < 0.1f) surface = std::min(surface, h.y);
-            if (surface < 1e8f)
+            if (surface < 1e8f) {
                 ASSERT_LT(e.y, surface) << "the engine stands through the hood at z " << e.z << " by " << e.y - surface;
+            }
         }
         float bodyLow = 1e9f, bodyFront = -1e9f, bodyRear = 1e9f;
         for (const Vector3& b : body) {
