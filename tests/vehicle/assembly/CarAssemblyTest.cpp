@@ -271,6 +271,38 @@ GameObject* FindNamed(GameObject* root, const std::string& name) {
     return nullptr;
 }
 
+// No point of the engine above the hood's surface over it.
+void ExpectEngineUnderHood(const std::vector<Vector3>& engine, const std::vector<Vector3>& hood) {
+    for (const Vector3& e : engine) {
+        float surface = 1e9f;
+        for (const Vector3& h : hood)
+            if (std::abs(h.x - e.x) < 0.1f && std::abs(h.z - e.z) < 0.1f) surface = std::min(surface, h.y);
+        if (surface < 1e8f) {
+            ASSERT_LT(e.y, surface) << "the engine stands through the hood at z " << e.z << " by " << e.y - surface;
+        }
+    }
+}
+
+// A bumper's face a little proud of the body's end, its back inside the shell, nothing of it below the body.
+void ExpectBumperMeetsBody(const std::vector<Vector3>& bumper, const std::vector<Vector3>& body, bool front) {
+    ASSERT_FALSE(bumper.empty());
+    const float sign = front ? 1.0f : -1.0f;  // along the car, outwards at this end
+    float tip = -1e9f, bodyLow = 1e9f, outer = -1e9f, inner = 1e9f, low = 1e9f;
+    for (const Vector3& b : body) {
+        tip = std::max(tip, sign * b.z);
+        bodyLow = std::min(bodyLow, b.y);
+    }
+    for (const Vector3& b : bumper) {
+        outer = std::max(outer, sign * b.z);
+        inner = std::min(inner, sign * b.z);
+        low = std::min(low, b.y);
+    }
+    EXPECT_LT(outer - tip, 0.08f) << "stands out in front of the body's end";
+    EXPECT_GT(outer - tip, -0.01f) << "hides inside the body";
+    EXPECT_GT(tip - inner, 0.05f) << "its back reaches into the shell";
+    EXPECT_GT(low, bodyLow - 0.06f) << "hangs below the body";
+}
+
 }  // namespace
 
 // Every body style as the factory dresses it: the engine stays under the closed hood (no part of it above the
@@ -288,36 +320,14 @@ TEST_F(CarAssemblyTest, EnginesSitUnderTheHoodAndBumpersMeetTheBody) {
         const std::vector<Vector3> body = WorldPoints(FindNamed(s.root, "CarBody"));
         ASSERT_FALSE(engine.empty());
         ASSERT_FALSE(hood.empty());
-        for (const Vector3& e : engine) {
-            float surface = 1e9f;
-            for (const Vector3& h : hood)
-                if (std::abs(h.x - e.x) < 0.1f && std::abs(h.z - e.z) < 0.1f) surface = std::min(surface, h.y);
-            if (surface < 1e8f) {
-                ASSERT_LT(e.y, surface) << "the engine stands through the hood at z " << e.z << " by " << e.y - surface;
-            }
+        ExpectEngineUnderHood(engine, hood);
+        {
+            SCOPED_TRACE("front bumper");
+            ExpectBumperMeetsBody(WorldPoints(s.info->bumperFront.get()), body, true);
         }
-        float bodyLow = 1e9f, bodyFront = -1e9f, bodyRear = 1e9f;
-        for (const Vector3& b : body) {
-            bodyLow = std::min(bodyLow, b.y);
-            bodyFront = std::max(bodyFront, b.z);
-            bodyRear = std::min(bodyRear, b.z);
-        }
-        for (bool front : {true, false}) {
-            SCOPED_TRACE(front ? "front bumper" : "rear bumper");
-            const std::vector<Vector3> bumper = WorldPoints((front ? s.info->bumperFront : s.info->bumperRear).get());
-            ASSERT_FALSE(bumper.empty());
-            float outer = front ? -1e9f : 1e9f, inner = front ? 1e9f : -1e9f, low = 1e9f;
-            for (const Vector3& b : bumper) {
-                outer = front ? std::max(outer, b.z) : std::min(outer, b.z);
-                inner = front ? std::min(inner, b.z) : std::max(inner, b.z);
-                low = std::min(low, b.y);
-            }
-            const float tip = front ? bodyFront : bodyRear;
-            const float proud = front ? outer - tip : tip - outer;
-            EXPECT_LT(proud, 0.08f) << "stands out in front of the body's end";
-            EXPECT_GT(proud, -0.01f) << "hides inside the body";
-            EXPECT_GT(front ? tip - inner : inner - tip, 0.05f) << "its back reaches into the shell";
-            EXPECT_GT(low, bodyLow - 0.06f) << "hangs below the body";
+        {
+            SCOPED_TRACE("rear bumper");
+            ExpectBumperMeetsBody(WorldPoints(s.info->bumperRear.get()), body, false);
         }
         Object::DestroyImmediate(s.root);
     }

@@ -180,6 +180,84 @@ struct ScreenRect {
     }
 };
 
+// The parts an option fits, and the view that shows them.
+enum Option { kBumperFront, kBumperRear, kSpoiler, kRoof, kRims, kSidebar, kCage, kExhaust, kOptions };
+constexpr const char* kOptionNames[kOptions] = {"front bumper", "rear bumper", "spoiler", "roof attachment",
+                                                "rims", "side bar", "cage", "exhaust"};
+constexpr int kOptionView[kOptions] = {0, 2, 1, 1, 1, 1, 1, 2};
+
+std::vector<GameObject*> PartsOf(CarInfo* info, Option o) {
+    std::vector<GameObject*> parts;
+    switch (o) {
+        case kBumperFront: parts.push_back(info->bumperFront.get()); break;
+        case kBumperRear: parts.push_back(info->bumperRear.get()); break;
+        case kSpoiler: parts.push_back(info->spoiler.get()); break;
+        case kRoof:
+            if (info->prntRoofAttachment) parts.push_back(info->prntRoofAttachment->gameObject());
+            break;
+        case kRims:
+            if (info->wheelFR) parts.push_back(info->wheelFR->gameObject());
+            if (info->wheelRR) parts.push_back(info->wheelRR->gameObject());
+            break;
+        case kSidebar: parts.push_back(info->barRight.get()); break;
+        case kCage:
+            for (auto& c : info->rollcages) parts.push_back(c.get());
+            break;
+        case kExhaust:
+            if (info->fm) {
+                parts.push_back(info->fm->exhaustSingle.get());
+                parts.push_back(info->fm->exhaustDual.get());
+            }
+            break;
+        case kOptions: break;
+    }
+    return parts;
+}
+
+// The car's saved choices with every option of the check changed: the wanted option, or the next one where the
+// car has that already; the spoiler skips those the car excludes; an engine whose exhaust differs from the
+// factory one's where the car offers one (false when it offers none).
+bool Dress(CarSettingsVector& v, const CarInfo& info) {
+    const CarCustomization* cc = CarCustomization::I();
+    const auto pick = [&v](int index, int count, int wanted) {
+        wanted = std::clamp(wanted, 0, std::max(0, count - 1));
+        if (wanted == v[std::size_t(index)]) wanted = (wanted + 1) % std::max(1, count);
+        v[std::size_t(index)] = wanted;
+    };
+    pick(CarInfo::IndexBumperFront, int(cc->bumpersFront.size()), 3);
+    pick(CarInfo::IndexBumperRear, int(cc->bumpersRear.size()), 2);
+    int spoiler = 5;
+    const auto& excluded = info.excludedSpoilers;
+    while (std::find(excluded.begin(), excluded.end(), spoiler) != excluded.end() && spoiler + 1 < int(cc->spoilers.size()))
+        ++spoiler;
+    v[CarInfo::IndexSpoiler] = spoiler;
+    pick(CarInfo::IndexSidebars, int(cc->sidebars.size()), 2);
+    pick(CarInfo::IndexRoofAttachment, int(cc->roofAttachments.size()), 1);
+    pick(CarInfo::IndexRollcage, int(cc->cages.size()), 3);
+    pick(CarInfo::IndexWheel, int(cc->wheels.size()), v[CarInfo::IndexWheel] + 7);
+    const ExhaustType factory = cc->engines[std::size_t(info.data->engineOptions[0].engineIndex)].exhaust;
+    bool differs = false;
+    for (const auto& e : info.data->engineOptions)
+        if (cc->engines[std::size_t(e.engineIndex)].exhaust != factory) {
+            v[CarInfo::IndexEngine] = e.engineIndex;
+            differs = true;
+        }
+    return differs;
+}
+
+// Pixels of a screen rectangle that differ clearly between two pictures (rows from the top), and the pixels in it.
+std::pair<long, long> ChangedIn(const Image& a, const Image& b, const ScreenRect& r) {
+    long inside = 0, changed = 0;
+    for (int y = std::max(0, r.y0); y < std::min(a.height, r.y1); ++y)
+        for (int x = std::max(0, r.x0); x < std::min(a.width, r.x1); ++x) {
+            const uint8_t* p = a.At(x, a.height - 1 - y);
+            const uint8_t* q = b.At(x, b.height - 1 - y);
+            ++inside;
+            if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 40) ++changed;
+        }
+    return {changed, inside};
+}
+
 class DressedCarPicturesTest : public CarPicturesTest {
 protected:
     static constexpr int kViews = 3;
@@ -189,10 +267,34 @@ protected:
     };
     static constexpr View kViewList[kViews] = {{"front", 210.0f}, {"side", 270.0f}, {"rear", 330.0f}};
 
-    void PlaceCamera(Camera* cam, int view) {
+    // A sunlit ground with shadows on "Medium", and the camera.
+    void SetUp() override {
+        CarPicturesTest::SetUp();
+        if (IsSkipped()) return;
+        QualitySettings::SetQualityLevel(QualitySettings::IndexOf("Medium"));
+        auto ground = std::make_shared<Mesh>();
+        ground->SetVertices({{-30, 0, -30}, {-30, 0, 30}, {30, 0, 30}, {30, 0, -30}});
+        ground->SetTriangles({0, 1, 2, 0, 2, 3});
+        ground->RecalculateNormals();
+        ground->RecalculateBounds();
+        auto groundMat = std::make_shared<Material>(Shader::Find("Standard"));
+        groundMat->SetColor("_Color", Color(0.55f, 0.55f, 0.52f, 1));
+        GameObject* g = GameObject::Create("Ground");
+        g->AddComponent<MeshFilter>()->SetSharedMesh(ground);
+        g->AddComponent<MeshRenderer>()->SetSharedMaterial(groundMat);
+        auto* sun = GameObject::Create("Sun");
+        sun->transform()->SetEulerAngles(Vector3(55, 40, 0));
+        sun->AddComponent<Light>()->shadows = LightShadows::Hard;
+        RenderSettings::ambientLight = Color(0.4f, 0.4f, 0.42f, 1);
+        cam_ = GameObject::Create("Camera")->AddComponent<Camera>();
+        cam_->backgroundColor = Color(0.55f, 0.66f, 0.8f, 1);
+        cam_->fieldOfView = 40;
+    }
+
+    void PlaceCamera(int view) {
         const Quaternion q = Quaternion::Euler(14, kViewList[view].yaw, 0);
-        cam->transform()->SetRotation(q);
-        cam->transform()->SetPosition(Vector3(0, 0.8f, 0) - (q * Vector3::forward()) * 7.0f);
+        cam_->transform()->SetRotation(q);
+        cam_->transform()->SetPosition(Vector3(0, 0.8f, 0) - (q * Vector3::forward()) * 7.0f);
     }
     Image Shoot() {
         GraphicsDevice* d = GraphicsDevice::active();
@@ -200,143 +302,59 @@ protected:
         RenderTarget screen = d->screen();
         return d->ReadFramebuffer(screen.framebuffer, 0, 0, screen.width, screen.height, 3);
     }
+
+    // One car dressed (or not) from the three sides, the pictures kept; the screen boxes of the options' parts are
+    // added to `rects`. Returns whether the dress changed the exhaust.
+    bool ShootCar(int n, bool dressed, Image (&shots)[kViews], ScreenRect (&rects)[kOptions][kViews]) {
+        auto t = Resources::Load<Template>("Assets/Prefabs/Cars/Car" + std::to_string(n));
+        EXPECT_TRUE(t);
+        if (!t) return false;
+        GameObject* car = Object::Instantiate(*t, Vector3(0, 0, 0), Quaternion::identity());
+        car->GetComponent<Rigidbody>()->SetIsKinematic(true);
+        CarInfo* info = car->GetComponent<CarInfo>();
+        CarSettingsVector v = CarInfo::GetLocalCarSettings(*info->data);
+        const bool exhaust = dressed && Dress(v, *info);
+        info->ApplyCarSettings(&v, true, true, false);
+        Steps(2);
+        const std::filesystem::path out = std::filesystem::path(WRK_BUILD_DIR) / "car_dressed";
+        for (int view = 0; view < kViews; ++view) {
+            PlaceCamera(view);
+            for (int o = 0; o < kOptions; ++o)
+                for (GameObject* part : PartsOf(info, Option(o))) {
+                    Vector3 lo, hi;
+                    if (part && WorldBox(part, lo, hi)) rects[o][view].Add(cam_, lo, hi);
+                }
+            shots[view] = Shoot();
+            const std::string name = "car" + std::to_string(n) + "_" + kViewList[view].name + (dressed ? "_dressed" : "");
+            shots[view].SavePng((out / (name + ".png")).string());
+        }
+        Object::DestroyImmediate(car);
+        return exhaust;
+    }
+
+    Camera* cam_ = nullptr;
 };
 
 // Each option's share of changed pixels in the picture where it shows, from the part's screen box in the dressed
 // and the undressed car.
 TEST_F(DressedCarPicturesTest, EveryOptionChangesThePictureWhereItSits) {
-    const std::filesystem::path out = std::filesystem::path(WRK_BUILD_DIR) / "car_dressed";
-    std::filesystem::create_directories(out);
-    QualitySettings::SetQualityLevel(QualitySettings::IndexOf("Medium"));
-    auto ground = std::make_shared<Mesh>();
-    ground->SetVertices({{-30, 0, -30}, {-30, 0, 30}, {30, 0, 30}, {30, 0, -30}});
-    ground->SetTriangles({0, 1, 2, 0, 2, 3});
-    ground->RecalculateNormals();
-    ground->RecalculateBounds();
-    auto groundMat = std::make_shared<Material>(Shader::Find("Standard"));
-    groundMat->SetColor("_Color", Color(0.55f, 0.55f, 0.52f, 1));
-    GameObject* g = GameObject::Create("Ground");
-    g->AddComponent<MeshFilter>()->SetSharedMesh(ground);
-    g->AddComponent<MeshRenderer>()->SetSharedMaterial(groundMat);
-    auto* sun = GameObject::Create("Sun");
-    sun->transform()->SetEulerAngles(Vector3(55, 40, 0));
-    Light* light = sun->AddComponent<Light>();
-    light->shadows = LightShadows::Hard;
-    RenderSettings::ambientLight = Color(0.4f, 0.4f, 0.42f, 1);
-    auto* cam = GameObject::Create("Camera")->AddComponent<Camera>();
-    cam->backgroundColor = Color(0.55f, 0.66f, 0.8f, 1);
-    cam->fieldOfView = 40;
-    CarCustomization* cc = CarCustomization::I();
-    ASSERT_TRUE(cc);
-
-    // The parts an option fits, and the view that shows them.
-    enum Option { kBumperFront, kBumperRear, kSpoiler, kRoof, kRims, kSidebar, kCage, kExhaust, kOptions };
-    const char* optionNames[kOptions] = {"front bumper", "rear bumper", "spoiler", "roof attachment",
-                                         "rims", "side bar", "cage", "exhaust"};
-    const int optionView[kOptions] = {0, 2, 1, 1, 1, 1, 1, 2};
-    auto partsOf = [](CarInfo* info, Option o) {
-        std::vector<GameObject*> parts;
-        switch (o) {
-            case kBumperFront: parts.push_back(info->bumperFront.get()); break;
-            case kBumperRear: parts.push_back(info->bumperRear.get()); break;
-            case kSpoiler: parts.push_back(info->spoiler.get()); break;
-            case kRoof:
-                if (info->prntRoofAttachment) parts.push_back(info->prntRoofAttachment->gameObject());
-                break;
-            case kRims:
-                if (info->wheelFR) parts.push_back(info->wheelFR->gameObject());
-                if (info->wheelRR) parts.push_back(info->wheelRR->gameObject());
-                break;
-            case kSidebar: parts.push_back(info->barRight.get()); break;
-            case kCage:
-                for (auto& c : info->rollcages) parts.push_back(c.get());
-                break;
-            case kExhaust:
-                if (info->fm) {
-                    parts.push_back(info->fm->exhaustSingle.get());
-                    parts.push_back(info->fm->exhaustDual.get());
-                }
-                break;
-            case kOptions: break;
-        }
-        return parts;
-    };
-
+    std::filesystem::create_directories(std::filesystem::path(WRK_BUILD_DIR) / "car_dressed");
+    ASSERT_TRUE(CarCustomization::I());
     for (int n = 0; n < 7; ++n) {
         SCOPED_TRACE("car " + std::to_string(n));
-        auto t = Resources::Load<Template>("Assets/Prefabs/Cars/Car" + std::to_string(n));
-        ASSERT_TRUE(t);
-        Image shots[2][kViews];
+        Image plain[kViews], dressed[kViews];
         ScreenRect rects[kOptions][kViews];
-        bool exhaustDiffers = false;
-        for (int dressed = 0; dressed < 2; ++dressed) {
-            GameObject* car = Object::Instantiate(*t, Vector3(0, 0, 0), Quaternion::identity());
-            car->GetComponent<Rigidbody>()->SetIsKinematic(true);
-            CarInfo* info = car->GetComponent<CarInfo>();
-            ASSERT_TRUE(info && info->data);
-            CarSettingsVector v = CarInfo::GetLocalCarSettings(*info->data);
-            if (dressed) {
-                // The wanted option, or the next one where the car has that already.
-                const auto pick = [&v](int index, int count, int wanted) {
-                    wanted = std::clamp(wanted, 0, std::max(0, count - 1));
-                    if (wanted == v[std::size_t(index)]) wanted = (wanted + 1) % std::max(1, count);
-                    v[std::size_t(index)] = wanted;
-                };
-                pick(CarInfo::IndexBumperFront, int(cc->bumpersFront.size()), 3);
-                pick(CarInfo::IndexBumperRear, int(cc->bumpersRear.size()), 2);
-                int spoiler = 5;
-                while (std::find(info->excludedSpoilers.begin(), info->excludedSpoilers.end(), spoiler) !=
-                           info->excludedSpoilers.end() && spoiler + 1 < int(cc->spoilers.size()))
-                    ++spoiler;
-                v[CarInfo::IndexSpoiler] = spoiler;
-                pick(CarInfo::IndexSidebars, int(cc->sidebars.size()), 2);
-                pick(CarInfo::IndexRoofAttachment, int(cc->roofAttachments.size()), 1);
-                pick(CarInfo::IndexRollcage, int(cc->cages.size()), 3);
-                pick(CarInfo::IndexWheel, int(cc->wheels.size()), v[CarInfo::IndexWheel] + 7);
-                // An engine whose exhaust differs from the factory one's, where the car offers one.
-                const ExhaustType factory = cc->engines[std::size_t(info->data->engineOptions[0].engineIndex)].exhaust;
-                for (const auto& e : info->data->engineOptions)
-                    if (cc->engines[std::size_t(e.engineIndex)].exhaust != factory) {
-                        v[CarInfo::IndexEngine] = e.engineIndex;
-                        exhaustDiffers = true;
-                    }
-            }
-            info->ApplyCarSettings(&v, true, true, false);
-            Steps(2);
-            for (int view = 0; view < kViews; ++view) {
-                PlaceCamera(cam, view);
-                for (int o = 0; o < kOptions; ++o)
-                    for (GameObject* part : partsOf(info, Option(o))) {
-                        Vector3 lo, hi;
-                        if (part && WorldBox(part, lo, hi)) rects[o][view].Add(cam, lo, hi);
-                    }
-                shots[dressed][view] = Shoot();
-                shots[dressed][view].SavePng(
-                    (out / ("car" + std::to_string(n) + "_" + kViewList[view].name + (dressed ? "_dressed" : "") + ".png"))
-                        .string());
-            }
-            Object::DestroyImmediate(car);
-        }
+        ShootCar(n, false, plain, rects);
+        const bool exhaustDiffers = ShootCar(n, true, dressed, rects);
         for (int o = 0; o < kOptions; ++o) {
             if (o == kExhaust && !exhaustDiffers) continue;  // every engine of this car has the same pipes
-            const int view = optionView[o];
-            const ScreenRect r = rects[o][view];
-            const Image& a = shots[0][view];
-            const Image& b = shots[1][view];
-            long inside = 0, changed = 0;
-            for (int y = std::max(0, r.y0); y < std::min(a.height, r.y1); ++y)
-                for (int x = std::max(0, r.x0); x < std::min(a.width, r.x1); ++x) {
-                    // Rows of the image run from the top.
-                    const uint8_t* p = a.At(x, a.height - 1 - y);
-                    const uint8_t* q = b.At(x, b.height - 1 - y);
-                    ++inside;
-                    if (std::abs(p[0] - q[0]) + std::abs(p[1] - q[1]) + std::abs(p[2] - q[2]) > 40) ++changed;
-                }
+            const int view = kOptionView[o];
+            const auto [changed, inside] = ChangedIn(plain[view], dressed[view], rects[o][view]);
             // Thin parts (a cage behind the glass, the tubes of a bar) change a small share of their box.
-            ASSERT_GT(inside, 20) << optionNames[o] << " shows in the " << kViewList[view].name << " view";
-            EXPECT_GT(changed, 100) << optionNames[o];
+            ASSERT_GT(inside, 20) << kOptionNames[o] << " shows in the " << kViewList[view].name << " view";
+            EXPECT_GT(changed, 100) << kOptionNames[o];
             EXPECT_GT(double(changed) / double(inside), 0.03)
-                << optionNames[o] << ": " << changed << " of " << inside << " pixels changed in the "
+                << kOptionNames[o] << ": " << changed << " of " << inside << " pixels changed in the "
                 << kViewList[view].name << " view";
         }
     }
