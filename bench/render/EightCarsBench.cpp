@@ -2,9 +2,11 @@
 // under its sun and sky, drawn off-screen at 1280 x 720 from a chase camera behind one of them, on each quality
 // level (Medium is the one the target is for). The time covers the whole frame on the GPU as well (each frame
 // ends by reading a pixel back). Target: 16.7 ms or less on Medium (60 frames a second).
-// The time per iteration is the frame time; counter "draws" = renderers in the scene.
+// The time per iteration is the frame time; counters: "cpu_all_ms" the process's CPU time a frame over all its
+// threads, "renderers" and "lights" (enabled, lit) in the scene.
 #include <benchmark/benchmark.h>
 
+#include <ctime>
 #include <string>
 
 #include "BenchSetup.h"
@@ -26,6 +28,12 @@
 using namespace engine;
 
 namespace {
+
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 void BM_EightCars(benchmark::State& state) {
     if (!rendertest::SharedGpu().device) {
@@ -74,12 +82,20 @@ void BM_EightCars(benchmark::State& state) {
     for (int i = 0; i < 3; ++i) device->RenderFrame();  // uploads and programs
 
     const RenderTarget screen = device->screen();
+    const double cpuBefore = ProcessCpuSeconds();
     for (auto _ : state) {
         device->RenderFrame();
         Image pixel = device->ReadFramebuffer(screen.framebuffer, 640, 360, 1, 1);
         benchmark::DoNotOptimize(pixel.pixels.data());
     }
-    state.counters["draws"] = static_cast<double>(Renderer::All().size());
+    // The work of a frame on every thread of the process (a software rasterizer draws on threads of its own), which
+    // a loaded machine does not inflate the way it does the frame's wall time.
+    state.counters["cpu_all_ms"] =
+        benchmark::Counter(1000.0 * (ProcessCpuSeconds() - cpuBefore) / static_cast<double>(state.iterations()));
+    state.counters["renderers"] = static_cast<double>(Renderer::All().size());
+    int lights = 0;
+    for (Light* l : Light::All()) lights += l->isActiveAndEnabled() && l->intensity > 0.0f ? 1 : 0;
+    state.counters["lights"] = lights;
     RenderSettings::skybox.reset();
     Runtime::Shutdown();
 }

@@ -97,6 +97,7 @@ GraphicsDevice::~GraphicsDevice() {
     if (shadowDepth_) glDeleteTextures(1, &shadowDepth_);
     if (shadowFbo_) glDeleteFramebuffers(1, &shadowFbo_);
     if (skyVao_) glDeleteVertexArrays(1, &skyVao_);
+    FreeSceneDepth();
     FreeFramebuffer(screen_);
     FreeFramebuffer(scratch_);
     if (g_active == this) {
@@ -329,7 +330,13 @@ void GraphicsDevice::DrawRenderers(Camera& camera, const RenderTarget& target, c
     if (camera.clearFlags == CameraClearFlags::Skybox && RenderSettings::skybox && QualitySettings::sky())
         DrawSky(view, proj, lights);
     const std::vector<Draw> draws = BuildDrawList(visible, camPos, camToWorld.MultiplyVector(Vector3::forward()).normalized());
-    SubmitDraws(draws, lights, shadow, view, proj, camPos);
+    PassState pass;
+    pass.lights = &lights;
+    pass.shadow = &shadow;
+    pass.view = view;
+    pass.proj = proj;
+    pass.camPos = camPos;
+    SubmitDraws(draws, target, pass);
 }
 
 // Phase 1: enabled renderers on the camera's layers whose bounds meet its view.
@@ -473,6 +480,8 @@ bool GraphicsDevice::EnsureShadowMap(int size) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);  // bilinear comparison (2 x 2 texels)
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo_);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowDepth_, 0);
@@ -595,10 +604,6 @@ GraphicsDevice::ShadowPass GraphicsDevice::RenderShadowMap(Camera& camera, const
     DrawShadowCasters(lightViewProj, size, sun->cullingMask);
 
     const bool soft = quality == ShadowQuality::All && sun->shadows == LightShadows::Soft;
-    glBindTexture(GL_TEXTURE_2D, shadowDepth_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, soft ? GL_LINEAR : GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, soft ? GL_LINEAR : GL_NEAREST);
-    glBindTexture(GL_TEXTURE_2D, 0);
 
     Matrix4x4 toTexture = Matrix4x4::identity();  // clip -1..1 to texture 0..1
     for (int k = 0; k < 3; ++k) {
@@ -644,27 +649,124 @@ void GraphicsDevice::DrawSky(const Matrix4x4& view, const Matrix4x4& proj, const
 }
 
 // Phase 6: every draw with its program, uniforms, textures, blending and culling.
-void GraphicsDevice::SubmitDraws(const std::vector<Draw>& draws, const LightSet& lights, const ShadowPass& shadow,
-                                 const Matrix4x4& view, const Matrix4x4& proj, const Vector3& camPos) {
+void GraphicsDevice::SubmitDraws(const std::vector<Draw>& draws, const RenderTarget& target, PassState& pass) {
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     // The shadow map sits on the last texture unit, after every material's textures.
-    if (shadow.on) {
+    if (pass.shadow->on) {
         glActiveTexture(GL_TEXTURE0 + kShadowUnit);
         glBindTexture(GL_TEXTURE_2D, shadowDepth_);
         glActiveTexture(GL_TEXTURE0);
     }
-    for (const Draw& d : draws) SubmitDraw(d, lights, shadow, view, proj, camPos);
+    // Soft particles read the opaque scene's depth: it is copied once, before the first of them (the opaque
+    // queue is drawn by then and nothing later writes depth that they should fade against).
+    bool depthCopied = false;
+    const bool soft = QualitySettings::softParticles();
+    for (const Draw& d : draws) {
+        if (soft && !depthCopied && d.queue >= 2500 &&
+            std::strstr(d.material->shader()->features().c_str(), "SOFT") != nullptr) {
+            depthCopied = true;
+            pass.sceneDepth = CopySceneDepth(target);
+        }
+        SubmitDraw(d, pass);
+    }
     glBindVertexArray(0);
     glUseProgram(0);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
 }
 
-void GraphicsDevice::SubmitDraw(const Draw& d, const LightSet& lights, const ShadowPass& shadow,
-                                const Matrix4x4& view, const Matrix4x4& proj, const Vector3& camPos) {
+void GraphicsDevice::FreeSceneDepth() {
+    if (sceneDepthFbo_) glDeleteFramebuffers(1, &sceneDepthFbo_);
+    if (sceneDepthTex_) glDeleteTextures(1, &sceneDepthTex_);
+    sceneDepthFbo_ = sceneDepthTex_ = 0;
+    sceneDepthWidth_ = sceneDepthHeight_ = 0;
+    sceneDepthFormat_ = 0;
+}
+
+bool GraphicsDevice::CopySceneDepth(const RenderTarget& target) {
+    if (target.framebuffer == 0 || target.width <= 0 || target.height <= 0) return false;
+    // The copy needs the target's own depth format: a blit of depth converts nothing.
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    GLint type = GL_NONE, depthBits = 0, stencilType = GL_NONE;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE,
+                                          &type);
+    if (type == GL_NONE) return false;
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_DEPTH_SIZE,
+                                          &depthBits);
+    glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER, GL_STENCIL_ATTACHMENT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &stencilType);
+    const GLenum format = stencilType != GL_NONE ? GL_DEPTH24_STENCIL8
+                          : depthBits <= 16      ? GL_DEPTH_COMPONENT16
+                          : depthBits <= 24      ? GL_DEPTH_COMPONENT24
+                                                 : GL_DEPTH_COMPONENT32F;
+    if (!sceneDepthTex_ || sceneDepthWidth_ != target.width || sceneDepthHeight_ != target.height ||
+        sceneDepthFormat_ != format) {
+        // A new framebuffer too: one that kept the old texture's attachments would not be complete.
+        FreeSceneDepth();
+        glGenFramebuffers(1, &sceneDepthFbo_);
+        glGenTextures(1, &sceneDepthTex_);
+        glBindTexture(GL_TEXTURE_2D, sceneDepthTex_);
+        const bool stencil = format == GL_DEPTH24_STENCIL8;
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(format), target.width, target.height, 0,
+                     stencil ? GL_DEPTH_STENCIL : GL_DEPTH_COMPONENT,
+                     stencil                            ? GL_UNSIGNED_INT_24_8
+                     : format == GL_DEPTH_COMPONENT32F ? GL_FLOAT
+                                                        : GL_UNSIGNED_INT,
+                     nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glBindFramebuffer(GL_FRAMEBUFFER, sceneDepthFbo_);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                               GL_TEXTURE_2D, sceneDepthTex_, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
+        const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+        glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+        if (status != GL_FRAMEBUFFER_COMPLETE) {
+            if (!sceneDepthFailed_)
+                Log::Errorf("scene depth copy {}x{} incomplete (0x{:x}), particles are drawn without the soft fade",
+                            target.width, target.height, status);
+            sceneDepthFailed_ = true;
+            FreeSceneDepth();
+            return false;
+        }
+        sceneDepthWidth_ = target.width;
+        sceneDepthHeight_ = target.height;
+        sceneDepthFormat_ = format;
+    }
+    // Only the camera's viewport (the scissor box) is copied; the rest of the texture is not read.
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, target.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, sceneDepthFbo_);
+    glBlitFramebuffer(0, 0, target.width, target.height, 0, 0, target.width, target.height, GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+    const GLenum error = glGetError();
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    if (error != GL_NO_ERROR) {
+        if (!sceneDepthFailed_)
+            Log::Errorf("copying the scene depth failed (0x{:x}), particles are drawn without the soft fade", error);
+        sceneDepthFailed_ = true;
+        return false;
+    }
+    glActiveTexture(GL_TEXTURE0 + kSceneDepthUnit);
+    glBindTexture(GL_TEXTURE_2D, sceneDepthTex_);
+    glActiveTexture(GL_TEXTURE0);
+    return true;
+}
+
+void GraphicsDevice::SubmitDraw(const Draw& d, const PassState& pass) {
+    const LightSet& lights = *pass.lights;
+    const ShadowPass& shadow = *pass.shadow;
+    const Matrix4x4& view = pass.view;
+    const Matrix4x4& proj = pass.proj;
+    const Vector3& camPos = pass.camPos;
     Shader* shader = d.material->shader();
     const bool receive = shadow.on && d.renderer->receiveShadows;
     const unsigned program = Program(*shader, receive);
@@ -700,6 +802,11 @@ void GraphicsDevice::SubmitDraw(const Draw& d, const LightSet& lights, const Sha
         glUniform1i(UniformLocation(program, "u_shadowLight"), shadow.light);
         glUniform4f(UniformLocation(program, "u_shadowParams"), shadow.texelWorld, shadow.soft, 1.0f, shadow.distance);
         glUniformMatrix4fv(UniformLocation(program, "u_shadowMatrix"), 1, GL_FALSE, shadow.worldToShadow.m);
+    }
+    if (GLint loc = UniformLocation(program, "u_soft"); loc >= 0) {
+        glUniform1i(loc, pass.sceneDepth ? 1 : 0);
+        glUniform1i(UniformLocation(program, "u_sceneDepth"), kSceneDepthUnit);
+        glUniform4f(UniformLocation(program, "u_depthParams"), proj(2, 2), proj(2, 3), proj(3, 2), proj(3, 3));
     }
     // Normal maps where the level draws them and the material has one (the flat default changes nothing).
     if (GLint loc = UniformLocation(program, "u_normalMaps"); loc >= 0)

@@ -91,6 +91,7 @@ private:
     };
     static constexpr int kLights = 8;  // gl::kMaxLights
     static constexpr int kShadowUnit = 15;  // the texture unit of the shadow map
+    static constexpr int kSceneDepthUnit = 14;  // the texture unit of the scene's depth (soft particles)
     struct LightSet {
         int count = 0;
         float pos[kLights * 4] = {}, color[kLights * 4] = {}, range[kLights] = {}, spot[kLights * 4] = {};
@@ -117,10 +118,19 @@ private:
     void DrawShadowCasters(const Matrix4x4& lightViewProj, int size, int cullingMask);
     // The sky behind everything a sky-clearing camera draws (after the clear, before the opaque queue).
     void DrawSky(const Matrix4x4& view, const Matrix4x4& proj, const LightSet& lights);
-    void SubmitDraws(const std::vector<Draw>& draws, const LightSet& lights, const ShadowPass& shadow,
-                     const Matrix4x4& view, const Matrix4x4& proj, const Vector3& camPos);
-    void SubmitDraw(const Draw& d, const LightSet& lights, const ShadowPass& shadow, const Matrix4x4& view,
-                    const Matrix4x4& proj, const Vector3& camPos);
+    // What every draw of one camera's pass shares.
+    struct PassState {
+        const LightSet* lights = nullptr;
+        const ShadowPass* shadow = nullptr;
+        Matrix4x4 view, proj;
+        Vector3 camPos;
+        bool sceneDepth = false;  // the opaque scene's depth is on kSceneDepthUnit
+    };
+    void SubmitDraws(const std::vector<Draw>& draws, const RenderTarget& target, PassState& pass);
+    void SubmitDraw(const Draw& d, const PassState& pass);
+    // Copies the depth of the camera's viewport in `target` into the scene depth texture and binds it to
+    // kSceneDepthUnit. False (soft particles then draw hard) when the target has no depth or the copy fails.
+    bool CopySceneDepth(const RenderTarget& target);
     void BindMaterial(const Material& material, unsigned program);
 
     std::string rendererName_;
@@ -139,6 +149,12 @@ private:
     int shadowSize_ = 0;
     bool shadowFailed_ = false;
     bool EnsureShadowMap(int size);
+    // The scene depth copy: a depth texture in the target's depth format, and its framebuffer.
+    unsigned sceneDepthFbo_ = 0, sceneDepthTex_ = 0;
+    int sceneDepthWidth_ = 0, sceneDepthHeight_ = 0;
+    unsigned sceneDepthFormat_ = 0;
+    bool sceneDepthFailed_ = false;  // a copy failed once (logged once)
+    void FreeSceneDepth();
     unsigned skyVao_ = 0;
     int screenWidth_ = 640, screenHeight_ = 480;
 };

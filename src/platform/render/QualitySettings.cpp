@@ -15,12 +15,12 @@ struct State {
     QualityLevel live;
     State() {
         QualityLevel ultraLow{"UltraLow", AnisotropicFiltering::Disable, ShadowQuality::Disable, 0.0f, 0, 0, 0, 1,
-                              0, false, false};
-        QualityLevel low{"Low", AnisotropicFiltering::Disable, ShadowQuality::Disable, 0.0f, 1, 0, 0, 0, 0, false, true};
+                              0, false, false, false};
+        QualityLevel low{"Low", AnisotropicFiltering::Disable, ShadowQuality::Disable, 0.0f, 1, 0, 0, 0, 0, false, true, false};
         QualityLevel medium{"Medium", AnisotropicFiltering::Enable, ShadowQuality::HardOnly, 40.0f, 2, 0, 0, 0,
-                            1024, true, true};
+                            1024, true, true, true};
         QualityLevel high{"High", AnisotropicFiltering::ForceEnable, ShadowQuality::All, 80.0f, 4, 0, 4, 0,
-                          2048, true, true};
+                          2048, true, true, true};
         levels = {ultraLow, low, medium, high};
         live = levels[static_cast<size_t>(index)];
     }
@@ -74,6 +74,8 @@ bool QualitySettings::normalMaps() { return S().live.normalMaps; }
 void QualitySettings::SetNormalMaps(bool on) { S().live.normalMaps = on; }
 bool QualitySettings::sky() { return S().live.sky; }
 void QualitySettings::SetSky(bool on) { S().live.sky = on; }
+bool QualitySettings::softParticles() { return S().live.softParticles; }
+void QualitySettings::SetSoftParticles(bool on) { S().live.softParticles = on; }
 int QualitySettings::shadowResolution() {
     const int r = S().live.shadowResolution;
     return r > 0 ? std::clamp(r, 256, 4096) : 1024;

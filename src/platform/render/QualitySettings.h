@@ -2,8 +2,8 @@
 // Quality levels by name and index. The levels, lowest first (so the last one is the highest):
 // "UltraLow", "Low", "Medium", "High". Each sets anisotropic filtering, shadows (none on the two lowest, hard
 // ones on "Medium", filtered ones at twice the map size on "High"), the pixel light count, vertical sync, normal
-// maps (from "Medium" up) and the sky (all but "UltraLow", which clears with the camera's colour). Without a
-// graphics device (headless) the values are only kept.
+// maps and soft particles (from "Medium" up) and the sky (all but "UltraLow", which clears with the camera's
+// colour). Without a graphics device (headless) the values are only kept.
 #include <string>
 #include <vector>
 
@@ -24,6 +24,7 @@ struct QualityLevel {
     int shadowResolution = 1024;  // texels along each side of the sun's shadow map
     bool normalMaps = true;       // "_BumpMap" shades lit surfaces
     bool sky = true;              // sky-clearing cameras draw RenderSettings::skybox
+    bool softParticles = true;    // particles fade where they meet the scene behind them
 };
 
 class QualitySettings {
@@ -53,6 +54,8 @@ public:
     static void SetNormalMaps(bool on);
     static bool sky();
     static void SetSky(bool on);
+    static bool softParticles();
+    static void SetSoftParticles(bool on);
     static int shadowResolution();
 
     // Grows with every change (textures refresh their sampling when it moved).

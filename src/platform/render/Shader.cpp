@@ -78,10 +78,13 @@ void RegisterBuiltIns() {
     // Lit, alpha blended by colour alpha times texture alpha.
     Shader::Register("Transparent", {Col("_Color", 1, 1, 1, 1), Tex("_MainTex", D::White)}, "LIT TEXTURE",
                      BlendMode::Alpha, 3000, false);
-    // Particles: unlit, vertex colour times texture; alpha blended or additive.
-    Shader::Register("Particles", {Col("_Color", 1, 1, 1, 1), Tex("_MainTex", D::White)}, "TEXTURE",
-                     BlendMode::Alpha, 3000, false);
-    Shader::Register("Particles/Additive", {Col("_Color", 1, 1, 1, 1), Tex("_MainTex", D::White)}, "TEXTURE",
+    // Particles: unlit, vertex colour times texture; alpha blended or additive. Soft: they fade out where they
+    // come within 1 / "_InvFade" metres of the scene behind them, so billboards show no hard line where they cut
+    // the ground or a car.
+    Shader::Register("Particles", {Col("_Color", 1, 1, 1, 1), Tex("_MainTex", D::White), Float("_InvFade", 1.5f)},
+                     "TEXTURE SOFT", BlendMode::Alpha, 3000, false);
+    Shader::Register("Particles/Additive",
+                     {Col("_Color", 1, 1, 1, 1), Tex("_MainTex", D::White), Float("_InvFade", 1.5f)}, "TEXTURE SOFT",
                      BlendMode::Additive, 3000, false);
     // Reflective floor: lit base mixed with "_ReflectionTex" (a planar reflection rendered with the same view,
     // sampled at the fragment's screen position) by "_RefAlpha".

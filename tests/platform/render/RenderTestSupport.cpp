@@ -1,5 +1,7 @@
 #include "RenderTestSupport.h"
 
+#include <cstdlib>
+
 #include "platform/render/Light.h"
 
 namespace rendertest {
@@ -8,6 +10,10 @@ using namespace engine;
 
 Gpu& SharedGpu() {
     static Gpu* gpu = [] {
+        // The context is kept until the process ends. Mesa's shader disk cache writes from a thread of its own,
+        // which may still be running then; the leak checker's stop-the-world at exit crashes on it (seen as
+        // "Tracer caught signal 11" after a test that compiled new shaders). The tests compile without it.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
         auto* g = new Gpu();
         g->context = gl::EglContext::Create(g->error);
         if (g->context) g->device = GraphicsDevice::Create(g->error);

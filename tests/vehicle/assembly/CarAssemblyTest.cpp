@@ -246,3 +246,89 @@ TEST_F(CarAssemblyTest, OtherCarsWearASponsorPlateOfTheirDecalsSize) {
 }
 
 }  // namespace
+
+namespace {
+
+// World-space vertices of every active mesh under an object.
+std::vector<Vector3> WorldPoints(GameObject* go) {
+    std::vector<Vector3> out;
+    if (!go || !go->activeInHierarchy()) return out;
+    if (auto* f = go->GetComponent<MeshFilter>(); f && f->sharedMesh()) {
+        const Matrix4x4 m = go->transform()->localToWorldMatrix();
+        for (const Vector3& v : f->sharedMesh()->vertices()) out.push_back(m.MultiplyPoint3x4(v));
+    }
+    for (int c = 0; c < go->transform()->childCount(); ++c) {
+        std::vector<Vector3> more = WorldPoints(go->transform()->GetChild(c)->gameObject());
+        out.insert(out.end(), more.begin(), more.end());
+    }
+    return out;
+}
+
+GameObject* FindNamed(GameObject* root, const std::string& name) {
+    if (root->name() == name) return root;
+    for (int c = 0; c < root->transform()->childCount(); ++c)
+        if (GameObject* g = FindNamed(root->transform()->GetChild(c)->gameObject(), name)) return g;
+    return nullptr;
+}
+
+// No point of the engine above the hood's surface over it.
+void ExpectEngineUnderHood(const std::vector<Vector3>& engine, const std::vector<Vector3>& hood) {
+    for (const Vector3& e : engine) {
+        float surface = 1e9f;
+        for (const Vector3& h : hood)
+            if (std::abs(h.x - e.x) < 0.1f && std::abs(h.z - e.z) < 0.1f) surface = std::min(surface, h.y);
+        if (surface < 1e8f) {
+            ASSERT_LT(e.y, surface) << "the engine stands through the hood at z " << e.z << " by " << e.y - surface;
+        }
+    }
+}
+
+// A bumper's face a little proud of the body's end, its back inside the shell, nothing of it below the body.
+void ExpectBumperMeetsBody(const std::vector<Vector3>& bumper, const std::vector<Vector3>& body, bool front) {
+    ASSERT_FALSE(bumper.empty());
+    const float sign = front ? 1.0f : -1.0f;  // along the car, outwards at this end
+    float tip = -1e9f, bodyLow = 1e9f, outer = -1e9f, inner = 1e9f, low = 1e9f;
+    for (const Vector3& b : body) {
+        tip = std::max(tip, sign * b.z);
+        bodyLow = std::min(bodyLow, b.y);
+    }
+    for (const Vector3& b : bumper) {
+        outer = std::max(outer, sign * b.z);
+        inner = std::min(inner, sign * b.z);
+        low = std::min(low, b.y);
+    }
+    EXPECT_LT(outer - tip, 0.08f) << "stands out in front of the body's end";
+    EXPECT_GT(outer - tip, -0.01f) << "hides inside the body";
+    EXPECT_GT(tip - inner, 0.05f) << "its back reaches into the shell";
+    EXPECT_GT(low, bodyLow - 0.06f) << "hangs below the body";
+}
+
+}  // namespace
+
+// Every body style as the factory dresses it: the engine stays under the closed hood (no part of it above the
+// hood's surface over its footprint), and the bumpers meet the body (their back faces reach into the shell, their
+// fronts stand no more than a few centimetres proud of the nose and tail, and not below the body).
+TEST_F(CarAssemblyTest, EnginesSitUnderTheHoodAndBumpersMeetTheBody) {
+    for (int n = 0; n < 7; ++n) {
+        SCOPED_TRACE("car " + std::to_string(n));
+        Spawned s = Spawn(n);
+        ASSERT_TRUE(s.info && s.info->data);
+        CarSettingsVector v = CarInfo::GetLocalCarSettings(*s.info->data);
+        s.info->ApplyCarSettings(&v, true, false, false);
+        const std::vector<Vector3> engine = WorldPoints(s.info->engine.get());
+        const std::vector<Vector3> hood = WorldPoints(FindNamed(s.root, "HoodFull"));
+        const std::vector<Vector3> body = WorldPoints(FindNamed(s.root, "CarBody"));
+        ASSERT_FALSE(engine.empty());
+        ASSERT_FALSE(hood.empty());
+        ExpectEngineUnderHood(engine, hood);
+        {
+            SCOPED_TRACE("front bumper");
+            ExpectBumperMeetsBody(WorldPoints(s.info->bumperFront.get()), body, true);
+        }
+        {
+            SCOPED_TRACE("rear bumper");
+            ExpectBumperMeetsBody(WorldPoints(s.info->bumperRear.get()), body, false);
+        }
+        Object::DestroyImmediate(s.root);
+    }
+}

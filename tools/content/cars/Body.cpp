@@ -205,6 +205,31 @@ BodyOut BuildBody(const BodyParams& p) {
         for (int j = 0; j < M; ++j) grid.Quad(at(i, j), at(i, j + 1), at(i + 1, j + 1), at(i + 1, j));
     SmoothNormals(grid);
 
+    // The shadow hull: the same shell at a tenth of its stations and half its ring points, closed at the ends. The
+    // dentable body casts no shadow (it is drawn once, skinned); this stands in for it in the sun's shadow map.
+    {
+        std::vector<int> stations;
+        for (int i = 0; i < kStations; i += 9) stations.push_back(i);
+        if (stations.back() != kStations - 1) stations.push_back(kStations - 1);
+        std::vector<int> ringIdx;
+        for (int j = 0; j < M; j += 2) ringIdx.push_back(j);
+        const int R = static_cast<int>(ringIdx.size());
+        Mesh& h = out.shadowHull;
+        for (int i : stations)
+            for (int j : ringIdx) {
+                const RingPoint& q = rings[static_cast<size_t>(i)][static_cast<size_t>(j)];
+                h.Vertex({q.x, q.y, zs[static_cast<size_t>(i)]}, {0, 1, 0}, 0, 0);
+            }
+        const int S = static_cast<int>(stations.size());
+        auto hv = [&](int i, int j) { return static_cast<uint32_t>(i * R + ((j % R) + R) % R); };
+        for (int i = 0; i + 1 < S; ++i)
+            for (int j = 0; j < R; ++j) h.Quad(hv(i, j), hv(i, j + 1), hv(i + 1, j + 1), hv(i + 1, j));
+        // End caps: fans round each end ring's first point.
+        for (int end : {0, S - 1})
+            for (int j = 1; j + 1 < R; ++j) h.Tri(hv(end, 0), hv(end, j), hv(end, j + 1));
+        h.name = "ShadowHull";
+    }
+
     // Part of each quad.
     enum Part { kBody, kGlass, kHood, kHoodCutoutHole, kTrunk, kDoorL, kDoorR };
     auto partOf = [&](int i, int j) {
@@ -322,7 +347,10 @@ BodyOut BuildBody(const BodyParams& p) {
         }
         m.Quad(a, b, c, d);
     };
-    const double plateYFront = Lerp(f.yBottom, f.yNose, 0.45), plateYRear = Lerp(f.yBottom, f.yTail, 0.62);
+    // Bumpers sit across the lower nose and tail; the front plate above the bumper where the nose is tall enough.
+    const double bumperYFront = Lerp(f.yBottom, f.yNose, 0.3), bumperYRear = Lerp(f.yBottom, f.yTail, 0.3);
+    const double plateYFront = std::clamp(bumperYFront + 0.2, Lerp(f.yBottom, f.yNose, 0.45), Lerp(f.yBottom, f.yNose, 0.62));
+    const double plateYRear = Lerp(f.yBottom, f.yTail, 0.62);
     plate(out.plateFront, true, plateYFront);
     plate(out.plateRear, false, plateYRear);
     out.plateFront.name = "PlateFront";
@@ -446,9 +474,37 @@ BodyOut BuildBody(const BodyParams& p) {
     out.spoilerMount = {0, belt(f.zRear + endRound + 0.1) + 0.02, f.zRear + endRound + 0.1};
     if (p.style == Style::Hatch || p.style == Style::Van)
         out.spoilerMount = {0, f.yRoof - 0.01, f.zRoofR + 0.02};
-    out.engineBay = {0, f.yBottom + 0.12, 0.5 * (f.zWindscreen + f.zAxleF) + 0.1};
-    out.bumperFront = {0, Lerp(f.yBottom, f.yNose, 0.25), surfaceZ(0, Lerp(f.yBottom, f.yNose, 0.25), true) - 0.05};
-    out.bumperRear = {0, Lerp(f.yBottom, f.yTail, 0.25), surfaceZ(0, Lerp(f.yBottom, f.yTail, 0.25), false) + 0.05};
+    // The engine under the hood, centred below the cut-out's hole (a blower shows through it). The engine models
+    // are low (kEngineHeight from sump to air box); where the hood is lower still, the sump sinks below the floor
+    // pan, up to 20 cm. The engine is not scaled: its damage box is sized in its own space.
+    {
+        const double zHole = Lerp(f.zWindscreen, f.zFront, 0.45);
+        constexpr double kEngineHeight = 0.34, kFront = 0.36, kRear = 0.46;  // the longest engine's extent
+        // Short hoods: back from the nose's rounding, the blower still under the hole.
+        const double zc = zHole - 0.03 - std::clamp(zHole + kFront - (f.zFront - 2 * endRound), 0.0, 0.15);
+        // The shell's top over the engine (the hood, drawn down towards the nose), lowest where the engine is.
+        double hoodLow = 1e9;
+        for (size_t i = 0; i < zs.size(); ++i)
+            if (zs[i] >= zc - kRear - 0.05 && zs[i] <= zc + kFront + 0.05)
+                for (const RingPoint& q : rings[i])
+                    if (std::fabs(q.x) < 0.3 && q.y > f.yBelt * 0.5) hoodLow = std::min(hoodLow, q.y);
+        const double base = std::clamp(hoodLow - 0.08 - kEngineHeight, f.yBottom - 0.2, f.yBottom + 0.05);
+        out.engineBay = {0, base + 0.02, zc};
+    }
+    // Bumpers: the back face flush with the body where it is three quarters of its half width out, so the bar
+    // meets the rounded nose and tail instead of standing in front of their tips; a little narrower than the body.
+    auto surfaceZOut = [&](double xOut, double y, bool front) {
+        double best = front ? -1e9 : 1e9;
+        for (const V3& q : grid.pos) {
+            if (std::fabs(q.x) < xOut || std::fabs(q.y - y) > 0.07) continue;
+            best = front ? std::max(best, q.z) : std::min(best, q.z);
+        }
+        return best < -1e8 || best > 1e8 ? (front ? f.zFront : f.zRear) : best;
+    };
+    out.bumperWidth = 2 * f.halfWidth * 0.92;
+    // The factory bumper's face (0.09 m in front of its mount) stands 2 cm proud of the body's very end.
+    out.bumperFront = {0, bumperYFront, std::max(surfaceZOut(f.halfWidth * 0.75, bumperYFront, true) + 0.04, f.zFront - 0.07)};
+    out.bumperRear = {0, bumperYRear, std::min(surfaceZOut(f.halfWidth * 0.75, bumperYRear, false) - 0.04, f.zRear + 0.07)};
     out.sillY = f.yBottom + 0.08;
     return out;
 }

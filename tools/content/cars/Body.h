@@ -48,11 +48,13 @@ struct BodyOut {
     Mesh interior, seat, steeringWheel, dashboard;
     V3 steeringPivot;
     Mesh frame, exhaustSingle, exhaustDual;
+    Mesh shadowHull;          // a coarse closed copy of the shell that casts the body's shadow
     std::vector<Mesh> cages;  // one per cage option; option 0 is empty
     V3 roofTop;               // where roof attachments sit
     V3 spoilerMount;          // rear deck point for spoilers
     V3 engineBay;             // where the engine model sits
     V3 bumperFront, bumperRear;  // bumper mount points
+    double bumperWidth = 1.0;  // the bumpers' scale across the car
     double sillY = 0.3;       // side-bar height
 };
 

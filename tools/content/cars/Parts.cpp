@@ -289,6 +289,16 @@ Mesh BuildEngine(int engine, Mesh& chrome) {
     }
     // Exhaust manifold pipes toward the back.
     for (int side : {-1, 1}) Tube(chrome, {side * 0.22, 0.2, len / 2 - 0.05}, {side * 0.22, 0.05, -len / 2 - 0.1}, 0.025, 6);
+    // Built 0.66 m tall, laid out low (0.34 m without the blower) to fit under the lowest hood.
+    constexpr double kLow = 0.52;
+    for (Mesh* mesh : {&m, &chrome}) {
+        for (V3& q : mesh->pos) q.y *= kLow;
+        for (V3& n : mesh->nrm) {  // normals take the inverse of the squash
+            const V3 t(n.x, n.y / kLow, n.z);
+            const double len = std::sqrt(t.x * t.x + t.y * t.y + t.z * t.z);
+            if (len > 0) n = V3(t.x / len, t.y / len, t.z / len);
+        }
+    }
     return m;
 }
 

@@ -310,7 +310,7 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
                                 local(b.trunk, b.trunkHinge.pivot), local(b.doorL, b.doorLHinge.pivot),
                                 local(b.doorR, b.doorRHinge.pivot), b.plateFront, b.plateRear, b.lightsHead,
                                 b.lightsTail, b.brakeLights, b.seat, b.dashboard, b.interior, steering, b.frame,
-                                b.exhaustSingle, b.exhaustDual};
+                                b.exhaustSingle, b.exhaustDual, b.shadowHull};
     if (p.popupLights) meshes.push_back(b.popupL), meshes.push_back(b.popupR);
     for (int c = 1; c < static_cast<int>(b.cages.size()); ++c) meshes.push_back(b.cages[c]);
     const std::string carName = "Car" + std::to_string(n);
@@ -488,9 +488,9 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
     const double W = 2 * f.halfWidth;
     const int defBumper = 0;
     carBody.j["children"].push_back(Nested("Assets/Prefabs/Bumpers/Front" + std::to_string(defBumper), "BumperFront", idBumperF,
-                                           b.bumperFront, {0, 0, 0}, {W * 1.0, 1, 1}));
+                                           b.bumperFront, {0, 0, 0}, {b.bumperWidth, 1, 1}));
     carBody.j["children"].push_back(Nested("Assets/Prefabs/Bumpers/Rear" + std::to_string(defBumper), "BumperRear", idBumperR,
-                                           b.bumperRear, {0, 0, 0}, {W * 1.0, 1, 1}));
+                                           b.bumperRear, {0, 0, 0}, {b.bumperWidth, 1, 1}));
     const double barLen = std::max(0.6, f.doorFront - f.doorRear + 0.3);
     const double barZ = 0.5 * (f.zAxleF + f.zAxleR);
     carBody.j["children"].push_back(Nested("Assets/Prefabs/Sidebars/Sidebar0", "BarLeft", idBarL, {-f.halfWidth * 0.97, b.sillY, barZ}, {0, 0, 0}, {1, 1, barLen}));
@@ -523,7 +523,10 @@ int WriteCar(const std::filesystem::path& res, const Catalogue& cat, int n, cons
     const auto& engineOptions = data.at("engineOptions");
     const int engine0 = engineOptions.empty() ? 0 : engineOptions[0].value("engineIndex", 0);
     Obj chassis("Chassis", idChassis);
-    chassis.Child(carBody).Child(frame).Child(cagesObj).Child(Obj("Other"));
+    // The body's shadow: the dentable body casts none, a coarse hull casts it without being drawn.
+    Obj shadowHull("ShadowHull");
+    shadowHull.Draw(mp + "ShadowHull", kDark).j["components"].back()["shadowCastingMode"] = "ShadowsOnly";
+    chassis.Child(carBody).Child(frame).Child(cagesObj).Child(Obj("Other")).Child(shadowHull);
     chassis.j["children"].push_back(Nested("Assets/Prefabs/Engines/Engine" + std::to_string(engine0), "Engine", idEngine, b.engineBay));
 
     Obj interior("Interior", idInterior);

@@ -130,6 +130,14 @@ uniform float _RefAlpha;
 #ifdef GLASS
 uniform float _GlassAlpha;
 #endif
+#ifdef SOFT
+// The depth of the opaque scene behind (a copy made after the opaque queue) and what turns window depth into
+// the distance along the view: rows 3 and 4 of the projection's z and w (x = m22, y = m23, z = m32, w = m33).
+uniform sampler2D u_sceneDepth;
+uniform vec4 u_depthParams;
+uniform int u_soft;     // 0: no scene depth this pass, nothing fades
+uniform float _InvFade;  // 1 / the distance in metres over which a particle fades out in front of the scene
+#endif
 
 uniform vec4 u_fog;  // rgb colour, a density; 0 = no fog
 uniform int u_lightCount;
@@ -153,6 +161,20 @@ uniform int u_shadowLight;
 
 vec2 ST(vec4 st) { return v_uv * st.xy + st.zw; }
 
+#ifdef SOFT
+float ViewDepth(float windowDepth) {
+    float ndc = windowDepth * 2.0 - 1.0;
+    return (u_depthParams.y - ndc * u_depthParams.w) / (ndc * u_depthParams.z - u_depthParams.x);
+}
+// 0 where the billboard touches the scene, rising to 1 a fade distance in front of it.
+float SoftFade() {
+    if (u_soft == 0) return 1.0;
+    float scene = texelFetch(u_sceneDepth, ivec2(gl_FragCoord.xy), 0).r;
+    if (scene >= 1.0) return 1.0;  // nothing behind: the sky or the clear colour
+    return clamp((ViewDepth(scene) - ViewDepth(gl_FragCoord.z)) * max(_InvFade, 0.0), 0.0, 1.0);
+}
+#endif
+
 #if defined(LIT) && defined(SHADOWS)
 // 1 lit, 0 in the sun's shadow. The point is pushed off the surface by a texel or two against acne.
 float Shadow(vec3 n, vec3 l) {
@@ -163,14 +185,19 @@ float Shadow(vec3 n, vec3 l) {
     vec3 p = v_worldPos + n * u_shadowParams.x * (0.6 + 1.6 * slope) + l * u_shadowParams.x * 0.5;
     vec4 s = u_shadowMatrix * vec4(p, 1.0);
     if (s.x <= 0.0 || s.x >= 1.0 || s.y <= 0.0 || s.y >= 1.0 || s.z >= 1.0) return 1.0;
+    // Every tap compares bilinearly (2 x 2 texels), so no edge shows the map's texel steps. Hard shadows take
+    // four taps half a texel apart (an edge about two texels wide), soft ones nine taps a texel apart.
+    vec2 texel = 1.0 / vec2(textureSize(u_shadowMap, 0));
     float lit = 0.0;
     if (u_shadowParams.y > 0.5) {
-        vec2 texel = 1.0 / vec2(textureSize(u_shadowMap, 0));
         for (int y = -1; y <= 1; ++y)
             for (int x = -1; x <= 1; ++x) lit += texture(u_shadowMap, vec3(s.xy + vec2(x, y) * texel, s.z));
         lit /= 9.0;
     } else {
-        lit = texture(u_shadowMap, s.xyz);
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 2; ++x)
+                lit += texture(u_shadowMap, vec3(s.xy + (vec2(x, y) - 0.5) * texel, s.z));
+        lit *= 0.25;
     }
     float fade = smoothstep(u_shadowParams.w * 0.8, u_shadowParams.w, dist);
     return mix(lit, 1.0, fade);
@@ -258,6 +285,9 @@ void main() {
 #endif
 #ifdef GLASS
     color.a *= _GlassAlpha;
+#endif
+#ifdef SOFT
+    color.a *= SoftFade();
 #endif
 #ifdef REFLECTIVE
     vec2 screen = v_clip.xy / v_clip.w * 0.5 + 0.5;
