@@ -29,6 +29,7 @@
 #include "platform/math/Random.h"
 #include "platform/physics/Physics.h"
 #include "vehicle/CarComponents.h"
+#include "vehicle/CarInfo.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
 
 using namespace engine;
@@ -239,12 +240,20 @@ Transform* GameManagerBase::SpawnOpponent(int carId, Template* carTemplate, cons
 
 void GameManagerBase::SetupPlayer(Transform* car) {
     if (!car) return;
+    // The player's saved customisation, fitted and merged into the dentable body.
+    if (Utility::IsSinglePlayer())
+        if (auto* info = car->gameObject()->GetComponent<CarInfo>()) info->ApplyCarSettings(nullptr, true, true, false);
     car->gameObject()->SetName(PlayerData::PlayerName());
     MatchHud::Get().MinimapSetPlayer(playerCarTransform());
 }
 
 void GameManagerBase::SetupOpponent(Transform* car, const Cars::AIRacer& racer) {
     if (!car) return;
+    // The racer's own options, fitted and merged into the dentable body.
+    if (auto* info = car->gameObject()->GetComponent<CarInfo>()) {
+        CarSettingsVector settings = racer.carSettings;
+        info->ApplyCarSettings(&settings, false, true, false);
+    }
     car->gameObject()->SetName(racer.name);
     MatchHud::Get().MinimapAddCar(car);
 }

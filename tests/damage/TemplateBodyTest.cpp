@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "DoorRam.h"
 #include "damage/CarAccess.h"
 #include "damage/CarCollision.h"
 #include "damage/CarHealth.h"
@@ -220,25 +221,9 @@ TEST_F(TemplateBodyTest, ARammedDoorSwingsFallsOffAndKeepsItsDents) {
     ASSERT_TRUE(door);
     Transform* doorBone = door->transform();
     Seconds(1.0f);
-    GameObject* block = GameObject::Create("Block");
-    block->AddComponent<BoxCollider>()->SetSize({0.6f, 0.5f, 0.6f});
-    auto* blockBody = block->AddComponent<Rigidbody>();
-    blockBody->SetMass(300.0f);
-    bool swung = false;
-    int throws = 0;
-    for (; throws < 40 && !door->disconnected; ++throws) {
-        // At the middle of the closed door, from the left.
-        const Vector3 target = c.root->transform()->TransformPoint(door->posOriginal + Vector3{0, 0.1f, -0.5f});
-        block->transform()->SetPositionAndRotation(target - c.root->transform()->right() * 2.0f, c.root->transform()->rotation());
-        blockBody->SetVelocity(c.root->transform()->right() * 14.0f);
-        blockBody->SetAngularVelocity(Vector3::zero());
-        c.body->SetVelocity(Vector3::zero());
-        c.body->SetAngularVelocity(Vector3::zero());
-        Seconds(0.4f);
-        swung = swung || door->active;
-    }
-    EXPECT_TRUE(swung) << "it swung before it fell";
-    ASSERT_TRUE(door->disconnected) << "after " << throws << " throws";
+    const damagetest::RamResult ram = damagetest::RamDoor(*c.root->transform(), *c.body, *door, [] { Seconds(0.4f); });
+    EXPECT_TRUE(ram.swung) << "it swung before it fell";
+    ASSERT_TRUE(door->disconnected) << "after " << ram.throws << " throws";
     EXPECT_EQ(doorBone->parent(), nullptr) << "off the car";
     EXPECT_TRUE(doorBone->gameObject()->GetComponent<Rigidbody>());
     const auto* g = c.Group(doorBone);

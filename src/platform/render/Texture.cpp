@@ -63,6 +63,9 @@ void Texture::ApplySampler(unsigned texture) {
         const AnisotropicFiltering mode = QualitySettings::anisotropicFiltering();
         if (mode == AnisotropicFiltering::Disable) wanted = 1;
         if (mode == AnisotropicFiltering::ForceEnable) wanted = std::max(wanted, 9);
+        // Anisotropic taps are spread over the mip chain; without a chain they only multiply the samples of the
+        // full-size picture, for next to nothing (and at a great cost on a software renderer).
+        if (!mips) wanted = 1;
         float level = std::clamp(static_cast<float>(wanted), 1.0f, maxAniso);
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, level);
     }
