@@ -93,7 +93,9 @@ protected:
         GameObject* go = Object::Instantiate(*t, at - Vector3{0, 0, 6}, Quaternion::identity());
         w.trailer = go->GetComponent<CarTrailer>();
         EXPECT_NE(w.trailer, nullptr);
-        if (w.trailer) EXPECT_TRUE(w.trailer->Attach(w.car, w.hitch));
+        if (w.trailer) {
+            EXPECT_TRUE(w.trailer->Attach(w.car, w.hitch));
+        }
         return w;
     }
 
@@ -147,14 +149,18 @@ TEST_F(TrailerTemplateTest, EveryTrailerTemplateIsCompleteAndHitchesBehindItsCar
             EXPECT_EQ(part->healthCur, 10.0f);
             hinged += dynamic_cast<CarPartTrailerHinge*>(part) != nullptr;
         }
-        if (p.type == 0 || p.variant == 1) EXPECT_GE(hinged, 1) << "a door or tailgate that swings";
+        if (p.type == 0 || p.variant == 1) {
+            EXPECT_GE(hinged, 1) << "a door or tailgate that swings";
+        }
         EXPECT_LT(HitchGap(w), 1e-3f);
         EXPECT_EQ(t.hitch->transform()->parent(), w.car->transform()) << "the hitch model is on the car";
         EXPECT_LT(w.car->transform()->InverseTransformPoint(t.transform()->position()).z, w.hitch.z)
             << "the trailer is behind the hitch";
-        if (auto* carBody = w.car->GetComponent<CarInfo>()->bodyParent.get())
-            if (auto* carRenderer = carBody->GetComponent<MeshRenderer>())
+        if (auto* carBody = w.car->GetComponent<CarInfo>()->bodyParent.get()) {
+            if (auto* carRenderer = carBody->GetComponent<MeshRenderer>()) {
                 EXPECT_EQ(bodyRenderer->sharedMaterials()[0], carRenderer->sharedMaterial()) << "the car's paint";
+            }
+        }
         Object::DestroyImmediate(t.gameObject());
         Object::DestroyImmediate(w.car);
     }

@@ -75,11 +75,11 @@ void GridBox(Mesh& m, const V3& c, const V3& h, double cell) {
 // One breakable piece: its mesh in its own frame (the pivot for hinged ones) and where it sits on the trailer.
 struct Piece {
     std::string name;
-    Mesh mesh;
-    V3 at;
+    Mesh mesh{};
+    V3 at{};
     const char* material = kPaint;
     bool hinge = false;
-    V3 axis;
+    V3 axis{};
     double min = 0, max = 0;
 };
 
