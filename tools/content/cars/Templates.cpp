@@ -8,6 +8,7 @@
 #include "Glb.h"
 #include "Parts.h"
 #include "TemplatesFx.h"
+#include "TemplateJson.h"
 #include "TemplatesTrailer.h"
 
 namespace carmodels {
@@ -17,8 +18,7 @@ using content::ordered;
 using content::R;
 
 ordered V(double x, double y, double z) { return ordered::array({R(x, 4), R(y, 4), R(z, 4)}); }
-ordered V(const V3& v) { return V(v.x, v.y, v.z); }
-ordered Ref(int id) { return ordered{{"ref", id}}; }
+ordered V(const V3& v) { return Vec(v); }
 
 // One object of a template document.
 struct Obj {
@@ -122,16 +122,7 @@ ordered Material(const std::string& shader, ordered colors, ordered textures, or
 
 ordered Rgb(double r, double g, double b, double a = 1) { return ordered::array({r, g, b, a}); }
 
-const char* kPaint = "Assets/Materials/Car/Paint";
-const char* kGlass = "Assets/Materials/Car/Glass";
-const char* kInterior = "Assets/Materials/Car/Interior";
-const char* kChrome = "Assets/Materials/Car/Chrome";
-const char* kDark = "Assets/Materials/Car/Underbody";
-const char* kHead = "Assets/Materials/Car/HeadLight";
-const char* kTail = "Assets/Materials/Car/TailLight";
-const char* kBrake = "Assets/Materials/Car/BrakeLight";
-const char* kEngine = "Assets/Materials/Car/Engine";
-const char* kSeat = "Assets/Materials/CarSeat";
+using namespace car_materials;
 
 // Mounts and markers of the option parts, in the engine's template format.
 ordered PartTemplate(const std::string& name, const std::string& mesh, const std::string& material, bool attachment) {

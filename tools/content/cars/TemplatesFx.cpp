@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "TemplateJson.h"
+
 namespace carmodels {
 namespace {
 
@@ -20,8 +22,6 @@ enum Id {
     kSpawns = 9070,
 };
 
-ordered Ref(int id) { return ordered{{"ref", id}}; }
-ordered Vec(const V3& v) { return ordered::array({R(v.x, 4), R(v.y, 4), R(v.z, 4)}); }
 
 ordered Object(const std::string& name, int id) { return ordered{{"name", name}, {"id", id}}; }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Glb.h"
+#include "TemplateJson.h"
 #include "common/ContentCommon.h"
 
 namespace carmodels {
@@ -13,15 +14,9 @@ namespace {
 using content::ordered;
 using content::R;
 
-ordered Ref(int id) { return ordered{{"ref", id}}; }
-ordered Vec(const V3& v) { return ordered::array({R(v.x, 4), R(v.y, 4), R(v.z, 4)}); }
 
-const char* kPaint = "Assets/Materials/Car/Paint";
-const char* kGlass = "Assets/Materials/Car/Glass";
-const char* kDark = "Assets/Materials/Car/Underbody";
-const char* kChrome = "Assets/Materials/Car/Chrome";
-const char* kTail = "Assets/Materials/Car/TailLight";
-const char* kCrate = "Assets/Materials/Car/Engine";
+using namespace car_materials;
+const char* kCrate = kEngine;
 
 enum class Kind { Utility, Box, Caravan, Flatbed, Semi };
 
