@@ -29,12 +29,11 @@ int s_created = 0;  // free-drive managers created so far
 }  // namespace
 
 GameManagerFreedrive* GameManagerFreedrive::I() {
-    // The wheels ask on every hit, also in matches that have no free-drive manager: there the scene search runs
-    // at most once a frame, and again at once when a manager has been created since.
+    // The wheels ask on every hit, also in matches that have no free-drive manager: there the scene is searched
+    // again only when a manager has been created since the last search found none.
     static Ref<GameManagerFreedrive> found;
-    static int searchedFrame = -1, createdAtSearch = -1;
-    if (!found && searchedFrame == Time::frameCount() && createdAtSearch == s_created) return nullptr;
-    searchedFrame = Time::frameCount();
+    static int createdAtSearch = -1;
+    if (!found && createdAtSearch == s_created) return nullptr;
     createdAtSearch = s_created;
     found = SceneInstance<GameManagerFreedrive>::Get();
     return found.get();

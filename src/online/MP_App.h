@@ -6,8 +6,8 @@
 
 class MP_App : public engine::Behaviour {
 public:
-    // The cached controller; when the cache is empty or its object was destroyed, the first controller among the
-    // active scene objects (cached); none when there is none.
+    // The cached controller; when the cache is empty or its object was destroyed, the first active and enabled
+    // controller (cached); none when there is none.
     static MP_App* Instance();
     // True whenever a controller exists.
     static bool IsMP() { return Instance() != nullptr; }
@@ -15,4 +15,7 @@ public:
     bool IsServer() const { return false; }
     // Leaves any session and destroys the controller's object.
     static void DisconnectAndDestroy();
+
+    void OnEnable() override;
+    void OnDisable() override;
 };

@@ -6,6 +6,10 @@
 //
 // Only the quads built in a rebuild are drawn: the index list is cut to them, so quads of overwritten sections
 // never linger. Vertices are in world space: the object is put at the origin with no rotation and unit scale.
+//
+// A rebuild gives the mesh the contents a build of every quad from the first slot would give, but writes only
+// from the first quad that changed (a slot written, or a quad whose predecessor was overwritten since the last
+// rebuild) to the last, or on to the end when the quads after it moved; the mesh uploads just that range.
 #include <array>
 #include <memory>
 #include <vector>
@@ -64,9 +68,17 @@ public:
     void Rebuild();
 
 private:
-    std::vector<engine::Vector3> vertices_, normals_;
-    std::vector<engine::Vector4> tangents_;
-    std::vector<engine::Color> colors_;
-    std::vector<engine::Vector2> uvs_;
+    // Allocates the mesh streams (4 x sCount vertices) and forgets the last build.
+    void Allocate();
+
+    // Per slot: the section's lastIndex (a compact copy for the rebuild's scan) and whether it made a quad in
+    // the last rebuild.
+    std::vector<int> links_;
+    std::vector<unsigned char> drawn_;
+    // Slots written since the last rebuild (first..last, inclusive; first > last when none), and the trail
+    // starts whose edges were set since (every quad that follows one of them changed).
+    int writtenFirst_ = 0, writtenLast_ = -1;
+    std::vector<int> startsTouched_;
     int quads_ = 0;
+    bool allocated_ = false;
 };

@@ -2,6 +2,8 @@
 // sections, and only the live quads are drawn after it wraps.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "platform/engine/GameObject.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
@@ -90,6 +92,76 @@ TEST_F(SkidmarksTest, TheRingReusesItsOldestSectionsAndDropsQuadsWhoseStartWasOv
     // New trail: 5 quads.
     EXPECT_EQ(s->quadCount(), 8 + 5);
     EXPECT_EQ(s->mesh->GetTriangles(0).size(), static_cast<size_t>(13 * 6)) << "no ghost quads from the longer build";
+}
+
+// The mesh after each frame's rebuild holds what building every quad from the first slot gives, stale entries
+// past the drawn quads included, through trails that start, break and stop, the ring wrapping within a frame and
+// quads of overwritten sections dropping out.
+TEST_F(SkidmarksTest, EachRebuildMatchesABuildOfEveryQuadFromTheFirstSlot) {
+    Kyvo_Skidmarks* s = Make(64);
+    const size_t n = s->mesh->vertices().size();
+    ASSERT_EQ(n, 4u * 1025u);
+    // The reference: every slot's quad built in slot order into arrays that keep their earlier contents.
+    std::vector<Vector3> rv(n, Vector3::zero()), rn(n, Vector3::up());
+    std::vector<Vector4> rt(n, Vector4(1, 0, 0, 1));
+    std::vector<Color> rc(n, Color(0, 0, 0, 0));
+    std::vector<Vector2> ruv(n, Vector2(0, 0));
+    auto reference = [&]() {
+        std::vector<uint32_t> tris;
+        int k = 0;
+        for (int i = 0; i < s->numMarks && i < s->maxMarks; ++i) {
+            const auto& curr = s->skidmarks[static_cast<size_t>(i)];
+            if (curr.lastIndex == -1 || curr.lastIndex <= s->numMarks - s->maxMarks) continue;
+            const auto& last = s->skidmarks[static_cast<size_t>(curr.lastIndex % s->maxMarks)];
+            const size_t v = static_cast<size_t>(k) * 4;
+            rv[v] = last.posl, rv[v + 1] = last.posr, rv[v + 2] = curr.posl, rv[v + 3] = curr.posr;
+            rn[v] = rn[v + 1] = last.normal, rn[v + 2] = rn[v + 3] = curr.normal;
+            rt[v] = rt[v + 1] = last.tangent, rt[v + 2] = rt[v + 3] = curr.tangent;
+            rc[v] = rc[v + 1] = Color(0, 0, 0, last.intensity * last.alpha);
+            rc[v + 2] = rc[v + 3] = Color(0, 0, 0, last.intensity * curr.alpha);
+            for (size_t c = 0; c < 4; ++c) ruv[v + c] = curr.uvCoordinatesSkid[c];
+            const uint32_t b = static_cast<uint32_t>(v);
+            tris.insert(tris.end(), {b, b + 2, b + 1, b + 2, b + 3, b + 1});
+            ++k;
+        }
+        return tris;
+    };
+    struct Wheel { int last = -1; Vector3 at; };
+    std::vector<Wheel> wheels(6);
+    for (size_t w = 0; w < wheels.size(); ++w) wheels[w].at = Vector3(float(w) * 3.0f, 0, 0);
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(0.0f, 1.0f);
+    for (int frame = 0; frame < 600; ++frame) {
+        // Quiet stretches, then bursts with every wheel sliding (several sections a frame, the ring wrapping).
+        const float slide = (frame / 40) % 3 == 0 ? 0.0f : (frame / 40) % 3 == 1 ? 0.5f : 0.95f;
+        for (Wheel& w : wheels) {
+            if (u(rng) >= slide) {
+                w.last = -1;  // the wheel grips: its trail ends
+                continue;
+            }
+            w.at += Vector3(u(rng) - 0.5f, 0, 0.4f + u(rng));
+            const float intensity = u(rng) < 0.05f ? -1.0f : u(rng) * 1.3f;
+            w.last = s->AddSkidMark(w.at, Vector3(0.1f * (u(rng) - 0.5f), 1, 0).normalized(), intensity, w.last, kUV,
+                                    0.2f + u(rng) * 0.2f);
+        }
+        StepFrames(1);
+        const std::vector<uint32_t> tris = reference();
+        ASSERT_EQ(s->mesh->GetTriangles(0), tris) << "frame " << frame;
+        ASSERT_EQ(s->quadCount() * 6, static_cast<int>(tris.size()));
+        ASSERT_EQ(s->mesh->vertices(), rv) << "frame " << frame;
+        ASSERT_EQ(s->mesh->normals(), rn) << "frame " << frame;
+        ASSERT_EQ(s->mesh->tangents(), rt) << "frame " << frame;
+        ASSERT_EQ(s->mesh->colors(), rc) << "frame " << frame;
+        ASSERT_EQ(s->mesh->uv(), ruv) << "frame " << frame;
+        // Every drawn vertex lies inside the bounds the renderer culls by.
+        const Vector3 lo = s->mesh->bounds().min() - Vector3::one() * 1e-4f;
+        const Vector3 hi = s->mesh->bounds().max() + Vector3::one() * 1e-4f;
+        for (uint32_t i : tris)
+            ASSERT_TRUE(rv[i].x >= lo.x && rv[i].y >= lo.y && rv[i].z >= lo.z && rv[i].x <= hi.x && rv[i].y <= hi.y &&
+                        rv[i].z <= hi.z)
+                << "frame " << frame;
+    }
+    EXPECT_GT(s->numMarks, 10 * s->maxMarks) << "the ring wrapped many times";
 }
 
 }  // namespace

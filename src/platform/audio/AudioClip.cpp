@@ -48,6 +48,7 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::vector<std::
     auto c = std::make_shared<AudioClip>();
     c->SetName(std::move(name));
     c->samples_ = std::move(samples);
+    c->frames_ = c->samples_.size() / std::size_t(channels);
     c->channels_ = channels;
     c->frequency_ = frequency;
     return c;
@@ -120,17 +121,36 @@ std::shared_ptr<AudioClip> AudioClip::FromWav(std::string_view bytes, const std:
 }
 
 std::shared_ptr<AudioClip> AudioClip::FromOggVorbis(std::string_view bytes, const std::string& where) {
-    std::vector<std::int16_t> out;
     int channels = 0, rate = 0;
-    if (!detail::DecodeOggVorbis(bytes, out, channels, rate)) {
+    std::size_t frames = 0;
+    if (!detail::ProbeOggVorbis(bytes, channels, rate, frames)) {
         Log::Errorf("{}: not a readable Ogg Vorbis stream", where);
         return nullptr;
     }
-    if (out.size() > kMaxSamples) {
-        Log::Errorf("{}: Ogg stream too long ({} samples)", where, out.size());
+    if (std::uint64_t(frames) * std::uint64_t(channels) > kMaxSamples) {
+        Log::Errorf("{}: Ogg stream too long ({} samples)", where, std::uint64_t(frames) * std::uint64_t(channels));
         return nullptr;
     }
-    return Create(where, std::move(out), channels, rate);
+    auto c = Create(where, {}, channels, rate);
+    if (!c) return nullptr;
+    c->frames_ = frames;
+    c->encoded_.assign(bytes);
+    return c;
+}
+
+const std::vector<std::int16_t>& AudioClip::samples() const {
+    if (encoded_.empty()) return samples_;
+    const std::string bytes = std::move(encoded_);
+    encoded_.clear();
+    int channels = 0, rate = 0;
+    if (!detail::DecodeOggVorbis(bytes, samples_, channels, rate, frames_) || channels != channels_ ||
+        rate != frequency_) {
+        Log::Errorf("{}: the Ogg Vorbis stream cannot be decoded", name());
+        samples_.clear();
+    }
+    // What plays is what was decoded.
+    frames_ = samples_.size() / std::size_t(channels_);
+    return samples_;
 }
 
 std::shared_ptr<AudioClip> AudioClip::LoadFile(const std::string& file) {

@@ -1,6 +1,10 @@
 #pragma once
-// AudioClip: a decoded sound, 16-bit PCM, mono or stereo, kept whole in memory. Loaded by path through
+// AudioClip: a sound as 16-bit PCM, mono or stereo, kept whole in memory. Loaded by path through
 // Resources::Load<AudioClip>("Audio/Crash1") from <path>.wav or <path>.ogg, or made in code with Create.
+//
+// An Ogg Vorbis clip (the music) keeps its compressed stream and is decoded when its samples are first asked for:
+// by a sound device playing it. Without a device (the null back-end of a headless run) nothing ever decodes it;
+// its length, rate and channels come from the stream's headers.
 //
 // Mono clips can be placed in the world; stereo clips always play as they are (music, interface sounds).
 #include <cstdint>
@@ -32,11 +36,18 @@ public:
     float length() const { return frequency_ > 0 ? float(frames()) / float(frequency_) : 0.0f; }
     int frequency() const { return frequency_; }
     int channels() const { return channels_; }
-    std::size_t frames() const { return channels_ > 0 ? samples_.size() / std::size_t(channels_) : 0; }
-    const std::vector<std::int16_t>& samples() const { return samples_; }
+    std::size_t frames() const { return frames_; }
+    // The interleaved samples; decodes an Ogg Vorbis clip on the first call (empty when its stream turns out to be
+    // unreadable past the headers). Main thread only.
+    const std::vector<std::int16_t>& samples() const;
+    // Whether the samples are in memory (always for WAV and code-made clips).
+    bool decoded() const { return encoded_.empty(); }
 
 private:
-    std::vector<std::int16_t> samples_;
+    mutable std::vector<std::int16_t> samples_;
+    // The compressed stream of an Ogg Vorbis clip not decoded yet; empty once decoded.
+    mutable std::string encoded_;
+    mutable std::size_t frames_ = 0;
     int channels_ = 1;
     int frequency_ = 44100;
 };

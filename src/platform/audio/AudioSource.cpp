@@ -88,6 +88,8 @@ void AudioSource::OnDestroyed() { StopAll(); }
 
 void AudioReverbZone::OnEnable() { AudioSystem::AddZone(*this); }
 void AudioReverbZone::OnDisable() { AudioSystem::RemoveZone(*this); }
+void AudioListener::OnEnable() { AudioSystem::AddListener(*this); }
+void AudioListener::OnDisable() { AudioSystem::RemoveListener(*this); }
 
 WRK_TYPE(AudioSource) {
     t.Field("clip", &AudioSource::clip)

@@ -16,16 +16,12 @@ namespace engine {
 
 namespace {
 
-// Frames between searches for a listener while none is found (a scene without one does not search every frame).
-constexpr int kListenerSearchInterval = 30;
-
 struct State {
     std::unique_ptr<detail::AudioBackend> backend = std::make_unique<detail::NullBackend>();
     std::vector<AudioSource*> sounding;
     std::vector<AudioReverbZone*> zones;
     ListenerId hook = 0;
-    Ref<AudioListener> listener;
-    int nextListenerSearch = 0;
+    std::vector<AudioListener*> listeners;  // active and enabled, in the order they were enabled
     Vector3 listenerPos{};
     Vector3 listenerLast{};
     bool listenerKnown = false;
@@ -56,15 +52,9 @@ void Unhook() {
 }
 
 Transform* ListenerTransform() {
-    auto& s = S();
-    AudioListener* l = s.listener.get();
-    if (l && !l->isActiveAndEnabled()) l = nullptr;
-    if (!l && Time::frameCount() >= s.nextListenerSearch) {
-        s.listener = Object::FindFirstObjectOfType<AudioListener>();
-        l = s.listener.get();
-        if (!l) s.nextListenerSearch = Time::frameCount() + kListenerSearchInterval;
-    }
-    if (l) return l->transform();
+    // A listener destroyed this frame is still listed until its OnDisable at the end of the frame.
+    for (AudioListener* l : S().listeners)
+        if (!l->destroyed() && l->isActiveAndEnabled()) return l->transform();
     if (Camera* c = Camera::main()) return c->transform();
     return nullptr;
 }
@@ -192,36 +182,85 @@ void AudioSystem::AddZone(AudioReverbZone& z) {
     if (std::find(v.begin(), v.end(), &z) == v.end()) v.push_back(&z);
 }
 
+void AudioSystem::AddListener(AudioListener& l) {
+    auto& v = S().listeners;
+    if (std::find(v.begin(), v.end(), &l) == v.end()) v.push_back(&l);
+}
+
+void AudioSystem::RemoveListener(AudioListener& l) {
+    auto& v = S().listeners;
+    v.erase(std::remove(v.begin(), v.end(), &l), v.end());
+}
+
 void AudioSystem::RemoveZone(AudioReverbZone& z) {
     auto& v = S().zones;
     v.erase(std::remove(v.begin(), v.end(), &z), v.end());
 }
 
-detail::VoiceParams AudioSystem::Evaluate(const AudioSource& src, float volumeScale) {
+namespace {
+
+// What a source's voices share in one pass: everything but their volume scale and loop flag.
+struct SourceMix {
+    float group = 1.0f, att = 1.0f, pitch = 1.0f;
+    Vector3 pan{};
+    float reverbSend = 0.0f;
+};
+
+// The mixer gains of one pass, one walk up the group chain per group.
+class GroupGains {
+public:
+    float Of(const AudioMixerGroup* g) {
+        for (const auto& [group, gain] : known_)
+            if (group == g) return gain;
+        const float gain = g ? g->EffectiveGain() : AudioMixer::main().master()->EffectiveGain();
+        known_.emplace_back(g, gain);
+        return gain;
+    }
+
+private:
+    std::vector<std::pair<const AudioMixerGroup*, float>> known_;
+};
+
+SourceMix MixOf(const AudioSource& src, const Vector3& velocity, const Quaternion& listenerInverse,
+                GroupGains* gains) {
     const auto& s = S();
+    SourceMix m;
+    const Vector3 pos = src.transform() ? src.transform()->position() : Vector3{};
+    const float blend = std::clamp(src.spatialBlend, 0.0f, 1.0f);
+    const AudioMixerGroup* out = src.outputAudioMixerGroup.get();
+    m.group = gains ? gains->Of(out) : out ? out->EffectiveGain() : AudioMixer::main().master()->EffectiveGain();
+    const float distance = (pos - s.listenerPos).magnitude();
+    m.att = detail::BlendedDistanceGain(detail::DistanceGain(distance, src.minDistance, src.maxDistance), blend);
+    const float doppler = detail::DopplerFactor(pos, velocity, s.listenerPos, s.listenerVel,
+                                                std::clamp(src.dopplerLevel, 0.0f, 5.0f) * blend);
+    m.pitch = std::max(src.pitch, 0.0f) * doppler;
+    if (blend > 0.0f) {
+        const Vector3 rel = listenerInverse * (pos - s.listenerPos);
+        const float len = rel.magnitude();
+        const Vector3 dir = len > 1e-4f ? rel / len : Vector3::forward();
+        const Vector3 mixed = Vector3::forward() * (1.0f - blend) + dir * blend;
+        const float mm = mixed.magnitude();
+        m.pan = mm > 1e-4f ? mixed / mm : Vector3{};
+        m.reverbSend = s.reverb != AudioReverbPreset::Off ? 1.0f : 0.0f;
+    }
+    return m;
+}
+
+detail::VoiceParams VoiceOf(const AudioSource& src, const SourceMix& m, float volumeScale) {
     detail::VoiceParams p;
     p.loop = src.loop;
-    Vector3 pos = src.transform() ? src.transform()->position() : Vector3{};
-    float blend = std::clamp(src.spatialBlend, 0.0f, 1.0f);
-    float group = src.outputAudioMixerGroup ? src.outputAudioMixerGroup->EffectiveGain()
-                                            : AudioMixer::main().master()->EffectiveGain();
-    float distance = (pos - s.listenerPos).magnitude();
-    float att = detail::BlendedDistanceGain(detail::DistanceGain(distance, src.minDistance, src.maxDistance), blend);
-    float vol = std::clamp(src.volume, 0.0f, 1.0f) * std::max(volumeScale, 0.0f);
-    p.gain = src.pitch > 0.0f ? vol * group * att : 0.0f;
-    float doppler = detail::DopplerFactor(pos, src.velocity_, s.listenerPos, s.listenerVel,
-                                          std::clamp(src.dopplerLevel, 0.0f, 5.0f) * blend);
-    p.pitch = std::max(src.pitch, 0.0f) * doppler;
-    if (blend > 0.0f) {
-        Vector3 rel = Quaternion::Inverse(s.listenerRot) * (pos - s.listenerPos);
-        float len = rel.magnitude();
-        Vector3 dir = len > 1e-4f ? rel / len : Vector3::forward();
-        Vector3 mixed = Vector3::forward() * (1.0f - blend) + dir * blend;
-        float m = mixed.magnitude();
-        p.pan = m > 1e-4f ? mixed / m : Vector3{};
-        p.reverbSend = s.reverb != AudioReverbPreset::Off ? 1.0f : 0.0f;
-    }
+    const float vol = std::clamp(src.volume, 0.0f, 1.0f) * std::max(volumeScale, 0.0f);
+    p.gain = src.pitch > 0.0f ? vol * m.group * m.att : 0.0f;
+    p.pitch = m.pitch;
+    p.pan = m.pan;
+    p.reverbSend = m.reverbSend;
     return p;
+}
+
+}  // namespace
+
+detail::VoiceParams AudioSystem::Evaluate(const AudioSource& src, float volumeScale) {
+    return VoiceOf(src, MixOf(src, src.velocity_, Quaternion::Inverse(S().listenerRot), nullptr), volumeScale);
 }
 
 void AudioSystem::Update() {
@@ -261,6 +300,8 @@ void AudioSystem::Update() {
     backend.BeginFrame();
     backend.SetReverb(int(reverb), mix);
     std::vector<AudioSource*> done;
+    const Quaternion listenerInverse = Quaternion::Inverse(s.listenerRot);
+    GroupGains gains;
     for (AudioSource* src : s.sounding) {
         Vector3 pos = src->transform()->position();
         if (newFrame) {
@@ -276,10 +317,13 @@ void AudioSystem::Update() {
                                         return true;
                                     }),
                      voices.end());
-        for (const auto& v : voices) {
-            auto p = Evaluate(*src, v.volumeScale);
-            if (v.oneShot) p.loop = false;
-            backend.Update(v.id, p);
+        if (!voices.empty()) {
+            const SourceMix mix = MixOf(*src, src->velocity_, listenerInverse, &gains);
+            for (const auto& v : voices) {
+                auto p = VoiceOf(*src, mix, v.volumeScale);
+                if (v.oneShot) p.loop = false;
+                backend.Update(v.id, p);
+            }
         }
         if (voices.empty()) done.push_back(src);
     }

@@ -23,6 +23,7 @@
 
 namespace engine {
 
+class AudioListener;
 class AudioSource;
 
 enum class AudioMode { Null, Device };
@@ -65,6 +66,9 @@ public:
     static void Track(AudioSource& s);
     static void Untrack(AudioSource& s);
     static void AddZone(AudioReverbZone& z);
+    // Listeners while they are active and enabled (AudioListener's OnEnable / OnDisable).
+    static void AddListener(AudioListener& l);
+    static void RemoveListener(AudioListener& l);
     static void RemoveZone(AudioReverbZone& z);
     static detail::VoiceParams Evaluate(const AudioSource& s, float volumeScale);
 };

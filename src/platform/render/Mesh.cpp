@@ -55,7 +55,7 @@ void Mesh::Clear() {
     boneWeights_.clear();
     subMeshes_.assign(1, {});
     bounds_ = Bounds();
-    for (bool& d : dirty_) d = true;
+    for (int st = 0; st < kStreamCount; ++st) MarkDirty(static_cast<Stream>(st));
     indicesDirty_ = true;
     Touch(true);
 }
@@ -89,6 +89,13 @@ void Mesh::SetTriangles(std::vector<uint32_t> indices, int subMesh) {
     subMeshes_[static_cast<size_t>(subMesh)] = std::move(indices);
     indicesDirty_ = true;
     Touch(true);
+}
+
+std::vector<uint32_t>* Mesh::EditTriangles(int subMesh) {
+    if (subMesh < 0 || static_cast<size_t>(subMesh) >= subMeshes_.size()) return nullptr;
+    indicesDirty_ = true;
+    Touch(true);
+    return &subMeshes_[static_cast<size_t>(subMesh)];
 }
 
 const std::vector<uint32_t>& Mesh::GetTriangles(int subMesh) const {
@@ -194,7 +201,11 @@ void Mesh::ReleaseGpu() {
     for (size_t& s : uploadedSize_) s = 0;
     uploadedIndexCount_ = 0;
     uploadedVertexCount_ = 0;
-    for (bool& d : dirty_) d = true;
+    for (int st = 0; st < kStreamCount; ++st) {
+        dirty_[st] = true;
+        dirtyFirst_[st] = 0;
+        dirtyLast_[st] = kAll;
+    }
     indicesDirty_ = true;
 }
 
@@ -211,7 +222,11 @@ unsigned Mesh::Bind() {
     const size_t count = vertices_.size();
     if (count != uploadedVertexCount_) {
         // Streams that matched the old length may not match the new one (and the other way round).
-        for (bool& d : dirty_) d = true;
+        for (int st = 0; st < kStreamCount; ++st) {
+            dirty_[st] = true;
+            dirtyFirst_[st] = 0;
+            dirtyLast_[st] = kAll;
+        }
         indicesDirty_ = true;
         uploadedVertexCount_ = count;
     }
@@ -242,7 +257,12 @@ unsigned Mesh::Bind() {
         glBindBuffer(GL_ARRAY_BUFFER, buffers_[s].id);
         const size_t bytes = info.size * info.elementSize;
         if (uploadedSize_[s] == bytes) {
-            glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), info.data);
+            // Only the changed elements.
+            const size_t first = std::min(dirtyFirst_[s], info.size), last = std::min(dirtyLast_[s], info.size);
+            if (last > first)
+                glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first * info.elementSize),
+                                static_cast<GLsizeiptr>((last - first) * info.elementSize),
+                                static_cast<const char*>(info.data) + first * info.elementSize);
         } else {
             glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), info.data, GL_DYNAMIC_DRAW);
             uploadedSize_[s] = bytes;

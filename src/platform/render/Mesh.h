@@ -2,6 +2,8 @@
 // Mesh: vertex streams (positions, normals, tangents, colours, uv0, bone weights), 32-bit index lists per
 // sub-mesh, bind poses and bounds. Streams are uploaded when they changed: a stream whose length stayed the same
 // is rewritten in place (glBufferSubData), so a mesh deformed every frame costs one upload of its positions.
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -76,12 +78,23 @@ public:
     // Writable positions for in-place deformation; the stream is uploaded again before the next draw.
     std::vector<Vector3>& EditVertices();
     std::vector<Vector3>& EditNormals();
+    // Writable streams for an update of vertices [first, first + count) only: just that range is uploaded again
+    // before the next draw (the ranges of several edits between two draws are merged). Write only inside the
+    // range and keep the stream's length; positions keep their bounds (set them with SetBounds).
+    std::vector<Vector3>& EditVertices(size_t first, size_t count) { return EditRange(kPosition, vertices_, first, count); }
+    std::vector<Vector3>& EditNormals(size_t first, size_t count) { return EditRange(kNormal, normals_, first, count); }
+    std::vector<Vector4>& EditTangents(size_t first, size_t count) { return EditRange(kTangent, tangents_, first, count); }
+    std::vector<Color>& EditColors(size_t first, size_t count) { return EditRange(kColor, colors_, first, count); }
+    std::vector<Vector2>& EditUVs(size_t first, size_t count) { return EditRange(kUV, uv_, first, count); }
 
     int subMeshCount() const { return static_cast<int>(subMeshes_.size()); }
     void SetSubMeshCount(int count);
     // Triangle list of a sub-mesh (indices into the vertex streams). Sub-meshes beyond the count are added.
     void SetTriangles(std::vector<uint32_t> indices, int subMesh = 0);
     const std::vector<uint32_t>& GetTriangles(int subMesh) const;
+    // The writable triangle list of an existing sub-mesh (uploaded again before the next draw); nullptr for a
+    // sub-mesh index out of range.
+    std::vector<uint32_t>* EditTriangles(int subMesh);
     // Every sub-mesh's triangles, one after the other.
     std::vector<uint32_t> triangles() const;
 
@@ -107,9 +120,24 @@ public:
 
 private:
     enum Stream { kPosition, kNormal, kTangent, kColor, kUV, kStreamCount };
-    void MarkDirty(Stream s) {
+    static constexpr size_t kAll = static_cast<size_t>(-1);
+    void MarkDirty(Stream s) { MarkDirty(s, 0, kAll); }
+    // Elements [first, last) of a stream changed.
+    void MarkDirty(Stream s, size_t first, size_t last) {
+        if (!dirty_[s]) {
+            dirtyFirst_[s] = first;
+            dirtyLast_[s] = last;
+        } else {
+            dirtyFirst_[s] = std::min(dirtyFirst_[s], first);
+            dirtyLast_[s] = std::max(dirtyLast_[s], last);
+        }
         dirty_[s] = true;
         Touch(s == kTangent || s == kColor || s == kUV);
+    }
+    template <class T>
+    std::vector<T>& EditRange(Stream s, std::vector<T>& v, size_t first, size_t count) {
+        MarkDirty(s, first, count > kAll - first ? kAll : first + count);
+        return v;
     }
     // A write: a new revision, and a new layout revision when the layout changed too.
     void Touch(bool layout);
@@ -131,6 +159,8 @@ private:
     size_t uploadedIndexCount_ = 0;
     size_t uploadedVertexCount_ = 0;
     bool dirty_[kStreamCount] = {true, true, true, true, true};
+    size_t dirtyFirst_[kStreamCount] = {};
+    size_t dirtyLast_[kStreamCount] = {kAll, kAll, kAll, kAll, kAll};
     bool indicesDirty_ = true;
     std::uint64_t revision_ = 0;
     std::uint64_t layoutRevision_ = 0;

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <vorbis/vorbisenc.h>
+
 #include "platform/audio/AudioFixture.h"
 
 namespace engine::testing {
@@ -30,6 +32,55 @@ std::string Wav(int channels, int rate, int bits, const std::vector<std::int16_t
     std::string body = "WAVE" + std::string("fmt ") + u32(16) + fmt + "LIST" + u32(3) + "abc" + std::string(1, '\0') +
                        "data" + u32(std::uint32_t(data.size())) + data;
     return "RIFF" + u32(std::uint32_t(body.size())) + body;
+}
+
+// A mono Ogg Vorbis stream of the samples (what the content tool writes for music, in one channel).
+std::string Ogg(const std::vector<std::int16_t>& samples, int rate) {
+    vorbis_info vi;
+    vorbis_info_init(&vi);
+    EXPECT_EQ(vorbis_encode_init_vbr(&vi, 1, rate, 0.5f), 0);
+    vorbis_comment vc;
+    vorbis_comment_init(&vc);
+    vorbis_dsp_state vd;
+    vorbis_block vb;
+    vorbis_analysis_init(&vd, &vi);
+    vorbis_block_init(&vd, &vb);
+    ogg_stream_state os;
+    ogg_stream_init(&os, 7);
+    std::string out;
+    auto pages = [&](bool flush) {
+        ogg_page og;
+        while (flush ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
+            out.append(reinterpret_cast<const char*>(og.header), std::size_t(og.header_len));
+            out.append(reinterpret_cast<const char*>(og.body), std::size_t(og.body_len));
+        }
+    };
+    ogg_packet h, hc, hcode;
+    vorbis_analysis_headerout(&vd, &vc, &h, &hc, &hcode);
+    ogg_stream_packetin(&os, &h);
+    ogg_stream_packetin(&os, &hc);
+    ogg_stream_packetin(&os, &hcode);
+    pages(true);
+    float** buf = vorbis_analysis_buffer(&vd, int(samples.size()));
+    for (std::size_t i = 0; i < samples.size(); ++i) buf[0][i] = float(samples[i]) / 32768.0f;
+    vorbis_analysis_wrote(&vd, int(samples.size()));
+    vorbis_analysis_wrote(&vd, 0);
+    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
+        vorbis_analysis(&vb, nullptr);
+        vorbis_bitrate_addblock(&vb);
+        ogg_packet op;
+        while (vorbis_bitrate_flushpacket(&vd, &op)) {
+            ogg_stream_packetin(&os, &op);
+            pages(false);
+        }
+    }
+    pages(true);
+    ogg_stream_clear(&os);
+    vorbis_block_clear(&vb);
+    vorbis_dsp_clear(&vd);
+    vorbis_comment_clear(&vc);
+    vorbis_info_clear(&vi);
+    return out;
 }
 
 class ClipTest : public AudioFixture {};
@@ -77,6 +128,67 @@ TEST_F(ClipTest, ClipsLoadByResourcePath) {
     EXPECT_EQ(c, Resources::Load<AudioClip>("Audio/Beep"));
     WriteResource("Audio/Broken.ogg", "OggS but not really");
     EXPECT_FALSE(Resources::Load<AudioClip>("Audio/Broken"));
+}
+
+}  // namespace
+}  // namespace engine::testing
+
+namespace engine::testing {
+namespace {
+
+// Music is Ogg Vorbis: its length comes from the stream's headers, and it is decoded only when a sound device
+// plays it, so a run without one (the null back-end) never holds its samples.
+TEST_F(ClipTest, AnOggClipKnowsItsLengthAndDecodesOnlyWhenItsSamplesAreNeeded) {
+    const std::vector<std::int16_t> tone = Tone(0.75f)->samples();
+    const std::string bytes = Ogg(tone, 44100);
+    auto clip = AudioClip::FromOggVorbis(bytes, "tune");
+    ASSERT_TRUE(clip);
+    EXPECT_FALSE(clip->decoded());
+    EXPECT_EQ(clip->channels(), 1);
+    EXPECT_EQ(clip->frequency(), 44100);
+    EXPECT_EQ(clip->frames(), tone.size());
+
+    AudioSource* src = SourceAt({0, 0, 2}, clip);
+    src->Play();
+    StepFrames(10);
+    ASSERT_EQ(NullAudio::voices().size(), 1u);
+    EXPECT_GT(NullAudio::voices()[0].position, 0.1f) << "the clip plays for its length";
+    EXPECT_FALSE(clip->decoded()) << "the null back-end needs no samples";
+
+    const auto& s = clip->samples();
+    EXPECT_TRUE(clip->decoded());
+    ASSERT_EQ(s.size(), tone.size());
+    EXPECT_EQ(clip->frames(), tone.size());
+    // Lossy, but the same tone: the decoded signal follows the original closely.
+    double dot = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        dot += double(s[i]) * tone[i];
+        aa += double(s[i]) * s[i];
+        bb += double(tone[i]) * tone[i];
+    }
+    EXPECT_GT(dot / std::sqrt(aa * bb), 0.98);
+    EXPECT_EQ(&clip->samples(), &s) << "decoded once";
+
+    EXPECT_FALSE(AudioClip::FromOggVorbis(bytes.substr(0, 20), "cut in the headers"));
+}
+
+// A device (the recording back-end here) decodes the clip when it starts playing and hears it.
+TEST_F(ClipTest, AnOggClipPlayedByADeviceIsDecodedAndHeard) {
+    std::string error;
+    if (!AudioSystem::StartRecording(44100, &error)) GTEST_SKIP() << "no OpenAL loopback device: " << error;
+    auto clip = AudioClip::FromOggVorbis(Ogg(Tone(0.5f)->samples(), 44100), "tune");
+    ASSERT_TRUE(clip);
+    AudioSource* src = SourceAt({0, 0, 0}, clip);
+    src->spatialBlend = 0.0f;
+    src->Play();
+    EXPECT_TRUE(clip->decoded());
+    StepFrames(20);
+    const auto& mix = AudioSystem::recordedSamples();
+    ASSERT_GT(mix.size(), 44100u / 2);
+    int peak = 0;
+    for (std::int16_t v : mix) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 2000) << "the tone is heard";
+    AudioSystem::Stop();
 }
 
 }  // namespace

@@ -1,11 +1,47 @@
 #include <gtest/gtest.h>
 
 #include "platform/audio/AudioFixture.h"
+#include "platform/render/Camera.h"
 
 namespace engine::testing {
 namespace {
 
 class SourceTest : public AudioFixture {};
+
+// The world is heard from the listener enabled first; when it goes (destroyed, or its object switched off) the
+// next one takes over at once, and with none left the main camera.
+TEST_F(SourceTest, TheListenerFollowsListenersComingAndGoing) {
+    auto* s = SourceAt({0, 0, 10});
+    s->loop = true;
+    s->Play();
+    auto heardFrom = [&] {
+        StepFrames(1);
+        return AudioSystem::listenerPosition();
+    };
+    EXPECT_EQ(heardFrom(), Vector3(0, 0, 0));
+    GameObject* second = GameObject::Create("Second listener");
+    second->transform()->SetPosition({50, 0, 0});
+    second->AddComponent<AudioListener>();
+    EXPECT_EQ(heardFrom(), Vector3(0, 0, 0)) << "the first listener stays";
+
+    Object::Destroy(listener);
+    EXPECT_EQ(heardFrom(), Vector3(50, 0, 0)) << "a destroyed listener is not heard from";
+    GameObject* camera = GameObject::Create("Camera");
+    camera->transform()->SetPosition({0, 5, 0});
+    camera->AddComponent<Camera>()->isMainCamera = true;
+    second->SetActive(false);
+    EXPECT_EQ(heardFrom(), Vector3(0, 5, 0)) << "no listener: the main camera";
+    second->SetActive(true);
+    EXPECT_EQ(heardFrom(), Vector3(50, 0, 0));
+    GameObject* third = GameObject::Create("Third listener");
+    third->transform()->SetPosition({0, 0, -20});
+    auto* l3 = third->AddComponent<AudioListener>();
+    second->GetComponent<AudioListener>()->SetEnabled(false);
+    EXPECT_EQ(heardFrom(), Vector3(0, 0, -20)) << "a listener made after the first went";
+    l3->SetEnabled(false);
+    second->GetComponent<AudioListener>()->SetEnabled(true);
+    EXPECT_EQ(heardFrom(), Vector3(50, 0, 0));
+}
 
 TEST_F(SourceTest, PlayStopAndTheEndOfAClip) {
     auto* s = SourceAt({0, 0, 0}, Tone(0.5f));

@@ -343,6 +343,37 @@ TEST_F(RenderPixels, ChangedVerticesAreUploadedBeforeTheNextDraw) {
     EXPECT_TRUE(Near(at(both, 1.0f), 255, 255, 255));
 }
 
+// Edits of a range of vertices upload only that range; the ranges of two edits before one draw both arrive.
+TEST_F(RenderPixels, EditedRangesOfAStreamAreUploadedAndTheRestStays) {
+    REQUIRE_GL();
+    Camera* cam = MakeCamera(Vector3(0, 0, -5), kClear);
+    auto mesh = MakeQuad(-1.5f, 0, 1, 1);
+    auto second = MakeQuad(1.5f, 0, 1, 1);
+    std::vector<Vector3> v = mesh->vertices();
+    v.insert(v.end(), second->vertices().begin(), second->vertices().end());
+    mesh->SetVertices(v);
+    mesh->SetUVs({});
+    mesh->SetNormals({});
+    mesh->SetTriangles({0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7});
+    mesh->SetBounds(Bounds(Vector3::zero(), Vector3(10, 10, 1)));
+    MakeRenderer("Quads", mesh, Unlit(Color(1, 1, 1, 1)));
+    auto white = [&](const Image& img, float x, float y) {
+        Vector3 s = cam->WorldToScreenPoint(Vector3(x, y, 0));
+        return Near(PixelFromBottom(img, static_cast<int>(s.x), static_cast<int>(s.y)), 255, 255, 255);
+    };
+    const Image first = RenderScreen();
+    EXPECT_TRUE(white(first, -1.5f, 0) && white(first, 1.5f, 0));
+    for (size_t i = 4; i < 8; ++i) mesh->EditVertices(4, 4)[i].y += 1.5f;
+    for (size_t i = 0; i < 4; ++i) mesh->EditVertices(0, 4)[i].y -= 1.5f;
+    const Image both = RenderScreen();
+    EXPECT_TRUE(white(both, 1.5f, 1.5f) && !white(both, 1.5f, 0)) << "the first edit's range";
+    EXPECT_TRUE(white(both, -1.5f, -1.5f) && !white(both, -1.5f, 0)) << "the second edit's range";
+    for (size_t i = 4; i < 8; ++i) mesh->EditVertices(4, 4)[i].y -= 1.5f;
+    const Image one = RenderScreen();
+    EXPECT_TRUE(white(one, 1.5f, 0) && !white(one, 1.5f, 1.5f));
+    EXPECT_TRUE(white(one, -1.5f, -1.5f)) << "vertices outside the range stay as uploaded";
+}
+
 // --- paint and glass -------------------------------------------------------------------------------------------
 
 TEST_F(RenderPixels, PaintDamageDarkensThePaint) {

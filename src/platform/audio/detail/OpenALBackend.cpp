@@ -187,10 +187,11 @@ private:
     ALuint Buffer(const AudioClip* clip) {
         if (!clip || clip->frames() == 0) return 0;
         if (auto it = buffers_.find(clip); it != buffers_.end()) return it->second;
+        const auto& s = clip->samples();  // decodes a compressed clip on its first play
+        if (s.empty()) return 0;
         alGetError();
         ALuint buf = 0;
         alGenBuffers(1, &buf);
-        const auto& s = clip->samples();
         alBufferData(buf, clip->channels() == 2 ? AL_FORMAT_STEREO16 : AL_FORMAT_MONO16, s.data(),
                      ALsizei(s.size() * sizeof(std::int16_t)), clip->frequency());
         if (alGetError() != AL_NO_ERROR) {
