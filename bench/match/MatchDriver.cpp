@@ -5,8 +5,8 @@
 //                --max-seconds S
 //
 // A progress line goes to standard error now and then; the last line on standard output is one JSON object:
-// sim_s, wall_s, ratio (the match from its loaded scene on; loading is load_s), phases (name -> seconds),
-// peak_rss_mb, winner, cars (name, place, health, laps, wrecked) and hash (positions, rotations, velocities and
+// sim_s, wall_s, ratio (the match once its cars are placed; loading the scene and the cars is load_s), phases
+// (name -> seconds), peak_rss_mb, winner, cars (name, place, health, laps, wrecked) and hash (positions, rotations, velocities and
 // health of every car at the end). The same seed on the same build and machine gives the same hash. Exit status:
 // 0 the match ended, 1 --max-seconds ran out first, 2 bad arguments (or a scene without a match manager).
 #include <sys/resource.h>
@@ -179,19 +179,23 @@ int main(int argc, char** argv) {
         return true;
     };
 
-    // Loading the arena (its templates, the cars, every sound decoded) is timed apart: the match clocks, simulated
-    // and wall, start on the first frame of the loaded scene, with the match manager in place.
+    // Loading the arena (its templates and sounds) and putting the cars on it are timed apart: the match clocks,
+    // simulated and wall, start on the first frame after the match manager has placed its cars.
     const auto loadStart = std::chrono::steady_clock::now();
     int loadFrames = 0;
-    while (!GameManagerBase::Instance() && loadFrames < kMaxLoadFrames) {
+    auto loaded = [] {
+        const GameManagerBase* gm = GameManagerBase::Instance();
+        return gm && !gm->allCars.empty();
+    };
+    while (!loaded() && loadFrames < kMaxLoadFrames) {
         Loop::Step(kFrame);
         ++loadFrames;
     }
     const auto wallStart = std::chrono::steady_clock::now();
     const double load = std::chrono::duration<double>(wallStart - loadStart).count();
-    if (!GameManagerBase::Instance()) {
-        std::cerr << "match_driver: the scene " << track->sceneName << " has no match manager after " << loadFrames
-                  << " frames\n";
+    if (!loaded()) {
+        std::cerr << "match_driver: the scene " << track->sceneName << " has no match manager with cars after "
+                  << loadFrames << " frames\n";
         return 2;
     }
     Physics::ResetStepTimes();

@@ -267,6 +267,15 @@ void CarAudio::UpdateWith(const CarState& car) {
     if (wheel >= 0) Rolling(car, wheel);
 }
 
+const engine::AudioClipPtr& CarAudio::ClipOfPath::Get(const std::string& p) {
+    if (!known || p != path) {
+        path = p;
+        clip = ClipAt(p);
+        known = true;
+    }
+    return clip;
+}
+
 void CarAudio::Skid(const CarState& car, int wheel) {
     engine::AudioSource* s = srcSkid.get();
     if (!s) return;
@@ -274,7 +283,7 @@ void CarAudio::Skid(const CarState& car, int wheel) {
     const float slip = wheel >= 0 ? car.wheels[std::size_t(wheel)].totalSlip : 0.0f;
     if (wheel >= 0 && slip > 0.25f) {
         const GameSettings::GroundType* g = GroundOf(car, wheel);
-        engine::AudioClipPtr clip = g ? ClipAt(g->skidSound) : nullptr;
+        engine::AudioClipPtr clip = g ? skidClip_.Get(g->skidSound) : nullptr;
         if (clip && clip != s->clip) s->clip = clip;
         if (!s->isPlaying()) s->Play();
         if (car.velocity > 1.0f) {
@@ -294,7 +303,7 @@ void CarAudio::Rolling(const CarState& car, int wheel) {
     engine::AudioSource* s = srcWheel.get();
     if (!s) return;
     const GameSettings::GroundType* g = GroundOf(car, wheel);
-    engine::AudioClipPtr clip = g ? ClipAt(g->wheelSound) : nullptr;
+    engine::AudioClipPtr clip = g ? wheelClip_.Get(g->wheelSound) : nullptr;
     if (clip && clip != s->clip) {
         s->clip = clip;
         s->Play();

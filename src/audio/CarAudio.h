@@ -122,4 +122,12 @@ private:
     void Skid(const CarState& car, int wheel);
     void Rolling(const CarState& car, int wheel);
     const GameSettings::GroundType* GroundOf(const CarState& car, int wheel) const;
+    // The clip of the ground's sound path asked last (a resource lookup only when the path changes).
+    struct ClipOfPath {
+        std::string path;
+        engine::AudioClipPtr clip;
+        bool known = false;
+        const engine::AudioClipPtr& Get(const std::string& p);
+    };
+    ClipOfPath skidClip_, wheelClip_;
 };

@@ -110,6 +110,7 @@ void ParticleSystem::OnCreate() {
 }
 
 void ParticleSystem::OnUpdate() {
+    if (particles_.empty()) return;  // nothing to move (and nothing to time)
     static const int kEffects = Profile::Slot("effects");
     ProfileScope scope(kEffects);
     Simulate(Time::deltaTime());
