@@ -124,25 +124,16 @@ double PeakRssMb() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    std::string error;
-    auto parsed = Parse(argc, argv, error);
-    if (!parsed) return Usage(error);
-    const Options opt = *parsed;
-
-    // A first run of the game in a fresh data folder, headless.
-    bench::GameFolders folders("match_driver");
-    Runtime::Init();
-    Utility::I();
-
+// Sets the match up as the menus would (mode, track, difficulty, cars, laps, seed) and starts loading its scene;
+// an error message for a track or difficulty that does not exist.
+std::optional<std::string> StartMatch(const Options& opt) {
     const bool race = opt.mode == "race";
     const int trackCount = Tracks::I()->TrackCount(race ? Tracks::ModeRace : Tracks::ModeDemolition);
-    if (opt.track >= trackCount) return Usage("no track " + std::to_string(opt.track) + " (there are " + std::to_string(trackCount) + ")");
+    if (opt.track >= trackCount)
+        return "no track " + std::to_string(opt.track) + " (there are " + std::to_string(trackCount) + ")";
     auto& rows = GameSettings::I()->difficulties;
     if (opt.difficulty >= static_cast<int>(rows.size()))
-        return Usage("no difficulty " + std::to_string(opt.difficulty) + " (there are " + std::to_string(rows.size()) + ")");
+        return "no difficulty " + std::to_string(opt.difficulty) + " (there are " + std::to_string(rows.size()) + ")";
     // The difficulty row decides the opponents; the driver asks for cars - 1 of them.
     rows[static_cast<std::size_t>(opt.difficulty)].opponents = opt.cars - 1;
 
@@ -161,23 +152,134 @@ int main(int argc, char** argv) {
     Random::InitState(opt.seed);
     const Tracks::TrackContainer* track = Tracks::I()->GetTrack(race ? Tracks::ModeRace : Tracks::ModeDemolition, opt.track);
     Utility::LoadLevel(track->sceneName, UtilityData::MatchType::Default, false);
+    return std::nullopt;
+}
+
+// Whether the match is over: a demolition with one car left, a race with every car across the line.
+bool Ended(bool race) {
+    GameManagerBase* gm = GameManagerBase::Instance();
+    if (!gm || GameManagerBase::state != GameManagerBase::State::GameOver) return false;
+    if (!race) return gm->activeCars.size() <= 1;
+    auto* rm = dynamic_cast<GameManagerRacing*>(gm);
+    if (!rm) return true;
+    for (auto& c : rm->raceCars)
+        if (c && c->state != CompetitorBase::State::Finished) return false;
+    return true;
+}
+
+struct Run {
+    double sim = 0.0, wall = 0.0;
+    bool done = false;
+};
+
+// Steps the match at the fixed frame until it ends or --max-seconds of play have passed.
+Run Play(const Options& opt, bool race) {
+    Run r;
+    const auto wallStart = std::chrono::steady_clock::now();
+    double lastReport = 0.0, simAtStart = -1.0;
+    while (r.sim < opt.maxSeconds + 20.0) {
+        Loop::Step(kFrame);
+        if (GameManagerBase::state == GameManagerBase::State::Playing && simAtStart < 0) simAtStart = r.sim;
+        r.sim += kFrame;
+        if (Ended(race)) {
+            r.done = true;
+            break;
+        }
+        if (simAtStart >= 0 && r.sim - simAtStart > opt.maxSeconds) break;
+        if (r.sim - lastReport >= 30.0) {
+            lastReport = r.sim;
+            GameManagerBase* gm = GameManagerBase::Instance();
+            std::cerr << "match_driver: " << static_cast<int>(r.sim) << " s simulated, "
+                      << (gm ? gm->activeCars.size() : 0) << " cars running\n";
+        }
+    }
+    r.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    return r;
+}
+
+// The physics world's step times, and the exclusive times of the phases the game code times where they run:
+// vehicles (the controllers' steps), drivers (the player's and the computer's decisions), damage (contacts
+// queued, the damage pass, health and wrecks), deformation (dents scheduled, their jobs completed and uploaded),
+// effects (exhaust, car sounds, the audio mix, particles). The rest is everything else (scene logic, the HUD,
+// the frame loop itself).
+nlohmann::ordered_json Phases(double wall) {
+    nlohmann::ordered_json phases;
+    const double physics = Physics::stepTimes().total();
+    double timed = physics;
+    phases["physics"] = physics;
+    for (const char* name : {"vehicles", "drivers", "damage", "deformation", "effects"}) {
+        const double s = Profile::Seconds(name);
+        phases[name] = s;
+        timed += s;
+    }
+    phases["rest"] = wall - timed;
+    return phases;
+}
+
+// One car's name, place, health, laps and wreck; its state goes into the hash.
+nlohmann::ordered_json DescribeCar(const GameManagerBase& gm, Transform* car, std::uint64_t& hash) {
+    const auto* hub = car->gameObject()->GetComponent<CarComponents>();
+    const auto* rb = car->gameObject()->GetComponent<Rigidbody>();
+    const auto* ctl = car->gameObject()->GetComponent<Kyvo_CarControllerV3>();
+    const auto* comp = car->gameObject()->GetComponent<CompetitorRace>();
+    const Vector3 p = car->position();
+    const Quaternion q = car->rotation();
+    const Vector3 v = rb ? rb->velocity() : Vector3::zero();
+    const Vector3 w = rb ? rb->angularVelocity() : Vector3::zero();
+    const float hp = hub ? VehicleHooks::Damage().CurrentHealth(*hub) : 0.0f;
+    hash = HashFloats(hash, {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, w.x, w.y, w.z, hp});
+    int place = 0;
+    for (std::size_t k = 0; k < gm.places.size(); ++k)
+        if (gm.places[k].car.get() == car) place = static_cast<int>(k) + 1;
+    nlohmann::ordered_json c;
+    c["name"] = car->gameObject()->name();
+    c["place"] = comp ? comp->position : place;
+    c["health"] = hp;
+    c["laps"] = comp ? comp->lap - 1 : 0;
+    c["wrecked"] = ctl ? ctl->destroyed : false;
+    return c;
+}
+
+// Every car, the winner, and the hash of every car's state (positions, rotations, velocities, health).
+void DescribeCars(bool race, nlohmann::ordered_json& out) {
+    GameManagerBase* gm = GameManagerBase::Instance();
+    std::uint64_t hash = 1469598103934665603ull;
+    nlohmann::ordered_json cars = nlohmann::ordered_json::array();
+    std::string winner;
+    if (gm) {
+        if (!gm->places.empty() && gm->places[0].car) winner = gm->places[0].name;
+        for (const auto& ref : gm->allCars)
+            if (Transform* car = ref.get()) cars.push_back(DescribeCar(*gm, car, hash));
+        auto* rm = race ? dynamic_cast<GameManagerRacing*>(gm) : nullptr;
+        if (rm && !rm->raceCars.empty() && rm->raceCars[0]) winner = rm->raceCars[0]->gameObject()->name();
+    }
+    out["winner"] = winner;
+    out["cars"] = cars;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    out["hash"] = hex;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    auto parsed = Parse(argc, argv, error);
+    if (!parsed) return Usage(error);
+    const Options opt = *parsed;
+    const bool race = opt.mode == "race";
+
+    // A first run of the game in a fresh data folder, headless.
+    bench::GameFolders folders("match_driver");
+    Runtime::Init();
+    Utility::I();
+    if (auto why = StartMatch(opt)) return Usage(*why);
 
     // The dent jobs' workers: --workers 0 is every core.
     Jobs::SetWorkerCount(opt.workers);
     Physics::ResetStepTimes();
     Profile::Reset();
     Profile::enabled = true;
-
-    auto ended = [&]() {
-        GameManagerBase* gm = GameManagerBase::Instance();
-        if (!gm || GameManagerBase::state != GameManagerBase::State::GameOver) return false;
-        if (!race) return gm->activeCars.size() <= 1;
-        auto* rm = dynamic_cast<GameManagerRacing*>(gm);
-        if (!rm) return true;
-        for (auto& c : rm->raceCars)
-            if (c && c->state != CompetitorBase::State::Finished) return false;
-        return true;
-    };
 
     // Loading the arena (its templates and sounds) and putting the cars on it are timed apart: the match clocks,
     // simulated and wall, start on the first frame after the match manager has placed its cars.
@@ -191,102 +293,28 @@ int main(int argc, char** argv) {
         Loop::Step(kFrame);
         ++loadFrames;
     }
-    const auto wallStart = std::chrono::steady_clock::now();
-    const double load = std::chrono::duration<double>(wallStart - loadStart).count();
+    const double load = std::chrono::duration<double>(std::chrono::steady_clock::now() - loadStart).count();
     if (!loaded()) {
-        std::cerr << "match_driver: the scene " << track->sceneName << " has no match manager with cars after "
-                  << loadFrames << " frames\n";
+        std::cerr << "match_driver: the scene of " << opt.mode << " track " << opt.track
+                  << " has no match manager with cars after " << loadFrames << " frames\n";
         return 2;
     }
     Physics::ResetStepTimes();
     Profile::Reset();
-    double sim = 0.0, lastReport = 0.0;
-    bool done = false;
-    double simAtStart = -1.0;
-    while (sim < opt.maxSeconds + 20.0) {
-        Loop::Step(kFrame);
-        if (GameManagerBase::state == GameManagerBase::State::Playing && simAtStart < 0) simAtStart = sim;
-        sim += kFrame;
-        if (ended()) {
-            done = true;
-            break;
-        }
-        if (simAtStart >= 0 && sim - simAtStart > opt.maxSeconds) break;
-        if (sim - lastReport >= 30.0) {
-            lastReport = sim;
-            GameManagerBase* gm = GameManagerBase::Instance();
-            std::cerr << "match_driver: " << static_cast<int>(sim) << " s simulated, "
-                      << (gm ? gm->activeCars.size() : 0) << " cars running\n";
-        }
-    }
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart).count();
+    const Run run = Play(opt, race);
     Profile::enabled = false;
 
     nlohmann::ordered_json out;
-    out["sim_s"] = sim;
-    out["wall_s"] = wall;
-    out["ratio"] = wall > 0 ? sim / wall : 0.0;
+    out["sim_s"] = run.sim;
+    out["wall_s"] = run.wall;
+    out["ratio"] = run.wall > 0 ? run.sim / run.wall : 0.0;
     out["load_s"] = load;
-    // The physics world's step times, and the exclusive times of the phases the game code times where they run:
-    // vehicles (the controllers' steps), drivers (the player's and the computer's decisions), damage (contacts
-    // queued, the damage pass, health and wrecks), deformation (dents scheduled, their jobs completed and
-    // uploaded), effects (exhaust, car sounds, the audio mix, particles). The rest is everything else (scene
-    // logic, the HUD, the frame loop itself).
-    nlohmann::ordered_json phases;
-    const double physics = Physics::stepTimes().total();
-    double timed = physics;
-    phases["physics"] = physics;
-    for (const char* name : {"vehicles", "drivers", "damage", "deformation", "effects"}) {
-        const double s = Profile::Seconds(name);
-        phases[name] = s;
-        timed += s;
-    }
-    phases["rest"] = wall - timed;
-    out["phases"] = phases;
+    out["phases"] = Phases(run.wall);
     out["peak_rss_mb"] = PeakRssMb();
     out["workers"] = Jobs::workerCount();
-
-    GameManagerBase* gm = GameManagerBase::Instance();
-    std::uint64_t hash = 1469598103934665603ull;
-    nlohmann::ordered_json cars = nlohmann::ordered_json::array();
-    std::string winner;
-    if (gm) {
-        if (!gm->places.empty() && gm->places[0].car) winner = gm->places[0].name;
-        for (const auto& ref : gm->allCars) {
-            Transform* car = ref.get();
-            if (!car) continue;
-            const auto* hub = car->gameObject()->GetComponent<CarComponents>();
-            const auto* rb = car->gameObject()->GetComponent<Rigidbody>();
-            const auto* ctl = car->gameObject()->GetComponent<Kyvo_CarControllerV3>();
-            const auto* comp = car->gameObject()->GetComponent<CompetitorRace>();
-            const Vector3 p = car->position();
-            const Quaternion q = car->rotation();
-            const Vector3 v = rb ? rb->velocity() : Vector3::zero();
-            const Vector3 w = rb ? rb->angularVelocity() : Vector3::zero();
-            const float hp = hub ? VehicleHooks::Damage().CurrentHealth(*hub) : 0.0f;
-            hash = HashFloats(hash, {p.x, p.y, p.z, q.x, q.y, q.z, q.w, v.x, v.y, v.z, w.x, w.y, w.z, hp});
-            int place = 0;
-            for (std::size_t k = 0; k < gm->places.size(); ++k)
-                if (gm->places[k].car.get() == car) place = static_cast<int>(k) + 1;
-            nlohmann::ordered_json c;
-            c["name"] = car->gameObject()->name();
-            c["place"] = comp ? comp->position : place;
-            c["health"] = hp;
-            c["laps"] = comp ? comp->lap - 1 : 0;
-            c["wrecked"] = ctl ? ctl->destroyed : false;
-            cars.push_back(c);
-        }
-        if (race)
-            if (auto* rm = dynamic_cast<GameManagerRacing*>(gm))
-                if (!rm->raceCars.empty() && rm->raceCars[0]) winner = rm->raceCars[0]->gameObject()->name();
-    }
-    out["winner"] = winner;
-    out["cars"] = cars;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    out["hash"] = hex;
+    DescribeCars(race, out);
 
     Runtime::Shutdown();
     std::cout << out.dump() << std::endl;
-    return done ? 0 : 1;
+    return run.done ? 0 : 1;
 }

@@ -16,6 +16,15 @@ Ref<Kyvo_Skidmarks>& Known() {
     static Ref<Kyvo_Skidmarks> known;
     return known;
 }
+// Moves entries [from, from + n) of a stream to [to, to + n) (the ranges may overlap).
+template <class T>
+void Move(std::vector<T>& stream, size_t from, size_t to, size_t n) {
+    const auto src = stream.begin() + static_cast<std::ptrdiff_t>(from);
+    if (to < from)
+        std::copy(src, src + static_cast<std::ptrdiff_t>(n), stream.begin() + static_cast<std::ptrdiff_t>(to));
+    else
+        std::copy_backward(src, src + static_cast<std::ptrdiff_t>(n), stream.begin() + static_cast<std::ptrdiff_t>(to + n));
+}
 }  // namespace
 
 Kyvo_Skidmarks* Kyvo_Skidmarks::I() {
@@ -152,11 +161,9 @@ void Kyvo_Skidmarks::Rebuild() {
     writtenLast_ = -1;
     startsTouched_.clear();
     if (first < 0) return;  // no quad changed
-    // Past the last change the quads stand where they stood unless the count before them changed.
-    const int end = newThrough == oldThrough ? last : n - 1;
-    const int kEnd = end == last ? newThrough : total;
-    const size_t v0 = static_cast<size_t>(before) * 4, count = static_cast<size_t>(kEnd - before) * 4;
-    if (static_cast<size_t>(kEnd) * 4 > mesh->vertices().size()) return;  // cannot happen: sCount > maxMarks
+    // The quads past the last change are those of the last rebuild, moved when the count before them changed.
+    const size_t v0 = static_cast<size_t>(before) * 4, count = static_cast<size_t>(total - before) * 4;
+    if (static_cast<size_t>(std::max(total, quads_)) * 4 > mesh->vertices().size()) return;  // sCount > maxMarks
     std::vector<Vector3>& vertices = mesh->EditVertices(v0, count);
     std::vector<Vector3>& normals = mesh->EditNormals(v0, count);
     std::vector<Vector4>& tangents = mesh->EditTangents(v0, count);
@@ -164,7 +171,17 @@ void Kyvo_Skidmarks::Rebuild() {
     std::vector<Vector2>& uvs = mesh->EditUVs(v0, count);
     Vector3 lo = mesh->bounds().min(), hi = mesh->bounds().max();
     size_t v = v0;
-    for (int i = first; i <= end; ++i) {
+    if (newThrough != oldThrough) {
+        // Moved as they are (the entries they leave keep their contents, as a whole build would leave them).
+        const size_t from = static_cast<size_t>(oldThrough) * 4, to = static_cast<size_t>(newThrough) * 4;
+        const size_t moved = static_cast<size_t>(total - newThrough) * 4;
+        Move(vertices, from, to, moved);
+        Move(normals, from, to, moved);
+        Move(tangents, from, to, moved);
+        Move(colors, from, to, moved);
+        Move(uvs, from, to, moved);
+    }
+    for (int i = first; i <= last; ++i) {
         if (!drawn_[static_cast<size_t>(i)]) continue;
         // Quad k = (v / 4) from the section and the one before it in its trail.
         const markSection& curr = skidmarks[static_cast<size_t>(i)];
