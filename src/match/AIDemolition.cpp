@@ -1,5 +1,7 @@
 #include "match/AIDemolition.h"
 
+#include <algorithm>
+
 #include "match/GameManagerDemolition.h"
 #include "match/MatchProfile.h"
 #include "platform/engine/GameObject.h"
@@ -40,6 +42,12 @@ void AIDemolition::OnUpdate() {
             }
             break;
         case State::Chase:
+            // A target wrecked since it was picked is no target: the wreck stands still and chasing it would
+            // push a dead car round the arena until the action ends.
+            if (target && !TargetRunning()) {
+                target = nullptr;
+                targetRigidbody = nullptr;
+            }
             if (target) {
                 const Vector3 v = targetRigidbody ? targetRigidbody->velocity() : Vector3::zero();
                 const float dist = Vector3::Distance(transform()->position(), target->position());
@@ -97,6 +105,13 @@ void AIDemolition::GetTarget() {
     if (others.empty()) return;
     target = others[static_cast<std::size_t>(Random::Range(0, static_cast<int>(others.size())))];
     targetRigidbody = target->gameObject()->GetComponent<Rigidbody>();
+}
+
+bool AIDemolition::TargetRunning() const {
+    const GameManagerDemolition* g = game.get();
+    if (!g || !target) return false;
+    return std::any_of(g->activeCars.begin(), g->activeCars.end(),
+                       [&](const Ref<Transform>& c) { return c.get() == target.get(); });
 }
 
 void AIDemolition::SteerTowards(const Vector3& point) {

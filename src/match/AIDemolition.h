@@ -26,5 +26,6 @@ public:
     void GetTarget();
 
 private:
+    bool TargetRunning() const;  // the target is still among the match's running cars
     void SteerTowards(const engine::Vector3& point);
 };

@@ -1,5 +1,6 @@
 // Whole matches in the track scenes, headless, through the game's own road: UtilityData, Utility::LoadLevel, the
 // scene loader, the manager's opening, the countdown on real time, play, game over and the rewards.
+#include <algorithm>
 #include <cmath>
 
 #include "MatchFixture.h"
@@ -268,6 +269,7 @@ TEST_F(MatchModesTest, TestDriveLinesTheCarsUpToTheRightWithTestTyresAndTheLastE
     ASSERT_EQ(spawned.size(), 3u);
     const Vector3 right = spawn->transform()->right();
     std::vector<float> offsets;
+    offsets.reserve(spawned.size());
     for (Transform* car : spawned) offsets.push_back(Vector3::Dot(car->position() - spawn->transform()->position(), right));
     std::sort(offsets.begin(), offsets.end());
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(offsets[static_cast<std::size_t>(k)], 3.0f * k, 0.05f);
@@ -302,12 +304,12 @@ TEST_F(MatchModesTest, TheDemolitionAIBacksAwayFromAWallAndWithNoCarLeftToChaseR
     ASSERT_NE(ai, nullptr);
     auto* rb = car->gameObject()->GetComponent<Rigidbody>();
 
-    // The arena's wall (or whatever stands first) seen from the middle at the height of the driver's look-out,
-    // and the car standing 3 m before it.
+    // The arena's wall (or whatever stands first) seen from the middle, above the rise of the arena's bowl
+    // towards the wall, and the car standing 3 m before it.
     const float ground = GroundBelow(Vector3(0, 0, 0), 5.0f);
     ASSERT_FALSE(std::isnan(ground));
     RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(Vector3(0, ground + 1.2f, 0), Vector3(1, 0, 0), hit, 500.0f, Physics::AllLayers,
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, ground + 2.5f, 0), Vector3(1, 0, 0), hit, 500.0f, Physics::AllLayers,
                                  QueryTriggerInteraction::Ignore));
     const Vector3 wall = hit.point;
     Vector3 at = wall - Vector3(3.0f, 0, 0);
@@ -344,6 +346,27 @@ TEST_F(MatchModesTest, TheDemolitionAIBacksAwayFromAWallAndWithNoCarLeftToChaseR
         reverseGear = reverseGear || ctl->direction == -1;
     }
     EXPECT_TRUE(reverseGear) << "the car backs away";
+
+    // A target wrecked in the middle of a chase is dropped in the same frame: the driver decides again and, when
+    // it chases, chases a car still running.
+    ASSERT_GE(gm->activeCars.size(), 3u);
+    Transform* victim = nullptr;
+    for (auto& c : gm->activeCars)
+        if (c.get() != car && c.get() != player) victim = c.get();
+    ASSERT_NE(victim, nullptr);
+    ai->state = AIDemolition::State::Chase;
+    ai->target = victim;
+    ai->targetRigidbody = victim->gameObject()->GetComponent<Rigidbody>();
+    ai->actionTimer = 0.5f;
+    ai->actionTimerNew = 100.0f;
+    Controller(victim)->Destroy();
+    StepFrames(1);
+    EXPECT_LT(ai->actionTimer, 0.1f) << "decided again";
+    if (ai->state == AIDemolition::State::Chase) {
+        EXPECT_NE(ai->target.get(), victim);
+        EXPECT_TRUE(std::any_of(gm->activeCars.begin(), gm->activeCars.end(),
+                                [&](const Ref<Transform>& c) { return c.get() == ai->target.get(); }));
+    }
 
     // Every other car wrecked: a chase finds no target and the driver decides again at once, every frame.
     for (auto& c : std::vector<Ref<Transform>>(gm->activeCars.begin(), gm->activeCars.end()))

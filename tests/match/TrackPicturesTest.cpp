@@ -1,9 +1,12 @@
 // Pictures of the generated tracks, rendered off-screen into the build folder (track_views/*.png) for a look by
 // eye: each track from high above and from its first start position. The checks only make sure the pictures
 // show the place (ground below the horizon, not just the sky colour). Skipped without off-screen OpenGL.
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "MatchFixture.h"
+#include "core/GameSettings.h"
 #include "core/Tracks.h"
 #include "core/UtilityData.h"
 #include "core/Utility.h"
@@ -12,6 +15,7 @@
 #include "match/Track.h"
 #include "match/TrackLoader.h"
 #include "platform/engine/GameObject.h"
+#include "platform/math/Mathf.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Light.h"
 #include "platform/render/GraphicsDevice.h"
@@ -87,6 +91,81 @@ TEST_F(TrackPicturesTest, EveryTrackFromAboveAndFromTheStart) {
             StepFrames(1);
         }
     }
+}
+
+// Every arena seen from above while eight computer drivers fight (the player's car driven by the computer too):
+// a picture every two seconds for a look at how the cars meet, pile up or get stuck (demo<i>_match_<s>s.png).
+// The drivers must leave their starts: on average each car ends more than 8 m from where it started.
+TEST_F(TrackPicturesTest, EveryArenaFromAboveDuringADemolition) {
+    matchtest::RecordingHud hud;
+    MatchHud::Install(&hud);
+    GameManagerBase::fixedSeed = 3;
+    GameManagerBase::aiDrivesPlayer = true;
+    UtilityData::sceneMode = UtilityData::SceneMode::Demolition;
+    UtilityData::difficultyDemo = 2;
+    int& opponents = GameSettings::I()->difficulties[2].opponents;
+    const int keptOpponents = opponents;
+    opponents = 7;
+    const int count = Tracks::I()->TrackCount(Tracks::ModeDemolition);
+    Ref<GameManagerBase> previous;
+    for (int i = 0; i < count; ++i) {
+        UtilityData::demoTrack = i;
+        Utility::LoadLevel(Tracks::I()->GetTrack(Tracks::ModeDemolition, i)->sceneName, UtilityData::MatchType::Default,
+                           false);
+        // The last arena's manager (and its state) lasts until the new scene replaces it.
+        ASSERT_TRUE(StepUntil([&] {
+            return !previous && GameManagerBase::Instance() && GameManagerBase::Instance()->playerCarTransform();
+        }));
+        ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == GameManagerBase::State::Playing; }, 20.0));
+        GameManagerBase* gm = GameManagerBase::Instance();
+        previous = gm;
+        ASSERT_NE(gm, nullptr);
+        ASSERT_EQ(gm->allCars.size(), 8u);
+        std::vector<Vector3> starts;
+        for (const auto& c : gm->allCars) starts.push_back(c ? c->position() : Vector3::zero());
+        // The whole arena in the picture: the starts lie on a ring at about 0.6 of its radius.
+        float reach = 0.0f;
+        for (const auto& sp : gm->spawnpoints)
+            if (sp) reach = Mathf::Max(reach, sp->position().magnitude() / 0.6f);
+        GraphicsDevice* d = GraphicsDevice::active();
+        for (int s = 0; s <= 30; s += 2) {
+            if (s > 0) StepFrames(static_cast<int>(2.0f / kFrame));
+            PlayerCameraManager* cams = PlayerCameraManager::I();
+            ASSERT_NE(cams, nullptr);
+            Camera* cam = cams->ActiveCam();
+            ASSERT_NE(cam, nullptr);
+            cam->transform()->SetPosition(Vector3(0, 1.75f * reach, -0.95f * reach));
+            cam->transform()->LookAt(Vector3(0, 0, -0.05f * reach));
+            d->RenderFrame();
+            RenderTarget screen = d->screen();
+            Image img = d->ReadFramebuffer(screen.framebuffer, 0, 0, screen.width, screen.height, 4);
+            char file[64];
+            std::snprintf(file, sizeof file, "demo%d_match_%02ds.png", i, s);
+            img.SavePng((out_ / file).string());
+            // And closer, over the middle of the cars still running.
+            Vector3 mid = Vector3::zero();
+            int running = 0;
+            for (const auto& c : gm->activeCars)
+                if (c) {
+                    mid = mid + c->position();
+                    ++running;
+                }
+            if (running > 0) mid = mid / static_cast<float>(running);
+            cam->transform()->SetPosition(mid + Vector3(0, 16, -9));
+            cam->transform()->LookAt(mid);
+            d->RenderFrame();
+            img = d->ReadFramebuffer(screen.framebuffer, 0, 0, screen.width, screen.height, 4);
+            std::snprintf(file, sizeof file, "demo%d_match_%02ds_close.png", i, s);
+            img.SavePng((out_ / file).string());
+        }
+        float moved = 0.0f;
+        for (std::size_t k = 0; k < gm->allCars.size(); ++k)
+            if (Transform* c = gm->allCars[k].get()) moved += Vector3::Distance(c->position(), starts[k]);
+        EXPECT_GT(moved / static_cast<float>(gm->allCars.size()), 8.0f) << "arena " << i;
+    }
+    opponents = keptOpponents;
+    GameManagerBase::aiDrivesPlayer = false;
+    GameManagerBase::fixedSeed.reset();
 }
 
 TEST_F(TrackPicturesTest, ADemolitionMatchAndARaceThroughThePlayersChaseCamera) {

@@ -1,5 +1,6 @@
 #include "common/MeshBuilder.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace content {
@@ -145,22 +146,39 @@ void YawBox(Mesh& m, const V3& center, const V3& size, double yawDeg, double uvS
     FacingQuad(m, P(-1, -1, -1), P(-1, 1, -1), P(1, 1, -1), P(1, -1, -1), f * -1.0, uvScale);
 }
 
-void Ramp(Mesh& m, const V3& back, double length, double width, double height, double yawDeg) {
+void Ramp(Mesh& m, const V3& back, double length, double width, double height, double yawDeg, double top,
+          double down, double flankDeg) {
     const double yaw = yawDeg * M_PI / 180.0;
     const V3 f(std::sin(yaw), 0, std::cos(yaw));
     const V3 r = RightOf(f);
     const V3 up(0, 1, 0);
-    const double flank = height * std::sqrt(3.0);  // the run of a 30 degree slope
-    // Sunk 0.1 m at the back so that the lip does not catch a wheel.
-    const V3 bl = back - r * (width * 0.5) - up * 0.1, br = back + r * (width * 0.5) - up * 0.1;
-    const V3 fl = back + f * length - r * (width * 0.5), fr = back + f * length + r * (width * 0.5);
-    const V3 tl = fl + up * height, tr = fr + up * height;
-    const V3 ol = fl - r * flank, orr = fr + r * flank;                         // the flanks' feet at the front
-    FacingQuad(m, bl, tl, tr, br, up + f * -(height / length), 3.0);            // driving surface
-    FacingQuad(m, ol, orr, tr, tl, f, 3.0);                                     // front drop
-    FacingTriangle(m, bl, ol, tl, up * (flank / height) - r, 3.0);              // flanks
-    FacingTriangle(m, br, tr, orr, up * (flank / height) + r, 3.0);
-    FacingQuad(m, bl, br, orr, ol, up * -1.0, 3.0);                             // underside
+    const double slope = 1.0 / std::tan(flankDeg * M_PI / 180.0);  // the flanks' run per metre of height
+    // The profile along the ramp: distance from the back and height. The ends are sunk 0.1 m so that a lip does
+    // not catch a wheel.
+    struct Station { double at, h; };
+    std::vector<Station> profile{{0, -0.1}, {length, height}};
+    if (top > 0) profile.push_back({length + top, height});
+    if (down > 0) profile.push_back({length + std::max(top, 0.0) + down, -0.1});
+    const std::size_t n = profile.size();
+    auto edge = [&](const Station& s, double side) {  // side -1 left, +1 right; the top edge of the surface
+        return back + f * s.at + r * (side * width * 0.5) + up * s.h;
+    };
+    auto foot = [&](const Station& s, double side) {  // where the flank meets the ground
+        return back + f * s.at + r * (side * (width * 0.5 + std::max(s.h, 0.0) * slope)) - up * 0.1;
+    };
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const Station &a = profile[i], &b = profile[i + 1];
+        const double rise = b.h - a.h, run = b.at - a.at;
+        FacingQuad(m, edge(a, -1), edge(b, -1), edge(b, 1), edge(a, 1), up * run + f * -rise, 3.0);  // surface
+        FacingQuad(m, foot(a, -1), foot(b, -1), edge(b, -1), edge(a, -1), up * slope - r, 3.0);     // flanks
+        FacingQuad(m, foot(a, 1), edge(a, 1), edge(b, 1), foot(b, 1), up * slope + r, 3.0);
+    }
+    const Station& last = profile[n - 1];
+    if (last.h > 0)  // a kicker: the front drops upright
+        FacingQuad(m, foot(last, -1), foot(last, 1), edge(last, 1), edge(last, -1), f, 3.0);
+    for (std::size_t i = 0; i + 1 < n; ++i)  // underside
+        FacingQuad(m, foot(profile[i], -1), foot(profile[i], 1), foot(profile[i + 1], 1), foot(profile[i + 1], -1),
+                   up * -1.0, 3.0);
 }
 
 void Grid(Mesh& m, double x0, double z0, double cell, int nx, int nz, const std::vector<double>& h, double uvScale) {

@@ -76,10 +76,14 @@ void FacingTriangle(Mesh& m, V3 a, V3 b, V3 c, const V3& outside, double uvScale
 void FacingQuad(Mesh& m, const V3& a, const V3& b, const V3& c, const V3& d, const V3& outside, double uvScale = 4.0);
 // A closed box of full size `size` turned by yaw degrees about its centre (walls, pillars, crates).
 void YawBox(Mesh& m, const V3& center, const V3& size, double yawDeg, double uvScale = 2.0);
-// A ramp: a wedge rising from 0 at the back to `height` at the front edge, along yaw, with flanks that slope
-// down outwards at 30 degrees. A car meeting a ramp from the side drives up the flank: an upright side lower
-// than the bonnet would pin its nose under the forward sensor by which the computer's drivers back away.
-void Ramp(Mesh& m, const V3& backCenter, double length, double width, double height, double yawDeg);
+// A ramp: a slope rising from 0 at the back to `height` over `length`, along yaw, with flanks that slope down
+// outwards at `flankDeg`. A car meeting a ramp from the side drives up the flank: an upright side lower than the
+// bonnet would pin its nose under the forward sensor by which the computer's drivers back away, and a flank too
+// steep to climb holds a slow car the same way. Without `down` the front edge drops upright (a kicker); with it,
+// a flat top of `top` metres follows and a slope of `down` metres leads back to the ground (a table jump, which
+// a slow car rolls over instead of hanging on its edge).
+void Ramp(Mesh& m, const V3& backCenter, double length, double width, double height, double yawDeg,
+          double top = 0.0, double down = 0.0, double flankDeg = 30.0);
 // A height field with smooth normals: (nx + 1) x (nz + 1) heights, rows along z, columns along x.
 void Grid(Mesh& m, double x0, double z0, double cell, int nx, int nz, const std::vector<double>& heights,
           double uvScale);

@@ -27,8 +27,9 @@ public:
     void Box(const V3& center, const V3& size, double yawDeg, double uvScale = 2.0) {
         content::YawBox(mesh, center, size, yawDeg, uvScale);
     }
-    void Ramp(const V3& backCenter, double length, double width, double height, double yawDeg) {
-        content::Ramp(mesh, backCenter, length, width, height, yawDeg);
+    void Ramp(const V3& backCenter, double length, double width, double height, double yawDeg, double top = 0.0,
+              double down = 0.0, double flankDeg = 30.0) {
+        content::Ramp(mesh, backCenter, length, width, height, yawDeg, top, down, flankDeg);
     }
     void Grid(double x0, double z0, double cell, int nx, int nz, const std::vector<double>& heights, double uvScale) {
         content::Grid(mesh, x0, z0, cell, nx, nz, heights, uvScale);

@@ -261,9 +261,58 @@ ordered Container(Doc& doc, const std::string& name, int& id) {
 
 struct Spot { V3 pos; double yaw; };
 
+// An upright round column (`sides` flat faces) standing on `base`, with a top.
+void Column(MeshBuilder& m, const V3& base, double radius, double h, int sides) {
+    const V3 up(0, 1, 0), top = base + up * h;
+    for (int i = 0; i < sides; ++i) {
+        const double a0 = 2 * M_PI * i / sides, a1 = 2 * M_PI * (i + 1) / sides, am = (a0 + a1) / 2;
+        const V3 d0(std::sin(a0) * radius, 0, std::cos(a0) * radius), d1(std::sin(a1) * radius, 0, std::cos(a1) * radius);
+        m.Quad(base + d0, base + d1, top + d1, top + d0, V3(std::sin(am), 0, std::cos(am)), 2.0);
+        m.Triangle(top, top + d0, top + d1, up, 2.0);
+    }
+}
+
+// Table jumps, round pillars (wide enough for the computer drivers' forward sensor to see one their corner
+// touches) and crates set flush against the wall, so that no gap between a crate and the wall takes a car in.
+template <class Height>
+void ArenaObstacles(const json& a, bool round, double R0, const Height& height, std::vector<Piece>& pieces) {
+    Rng rng(a.at("seed").get<std::uint64_t>());
+    Piece ramps{"Ramps", "Metal"}, pillars{"Pillars", "Concrete"}, crates{"Crates", "Wood"};
+    for (const json& r : a.at("ramps")) {
+        double x = r.at("at")[0], z = r.at("at")[1];
+        ramps.mesh.Ramp(V3(x, height(x, z), z), r.at("length"), r.at("width"), r.at("height"), r.at("yaw"),
+                        r.at("top"), r.at("down"), r.at("flank"));
+    }
+    for (const json& p : a.at("pillars")) {
+        double x = p.at("at")[0], z = p.at("at")[1];
+        Column(pillars.mesh, V3(x, height(x, z) - 0.2, z), p.at("diameter").get<double>() / 2,
+               p.at("height").get<double>() + 0.2, 12);
+    }
+    const int crateCount = a.at("crates");
+    for (int c = 0; c < crateCount; ++c) {
+        double ang = 2 * M_PI * (c + 0.5) / crateCount + rng.Range(-0.1, 0.1);
+        double s = rng.Range(1.2, 1.8);
+        // Square to the wall and touching it: the crate's centre half its size in from the wall.
+        V3 dir(std::sin(ang), 0, std::cos(ang));
+        double yaw = YawOf(dir);
+        double reach = R0;
+        if (!round) {
+            double m = std::max(std::fabs(dir.x), std::fabs(dir.z));
+            reach = R0 / m;
+            dir = std::fabs(dir.x) > std::fabs(dir.z) ? V3(dir.x > 0 ? 1 : -1, 0, 0) : V3(0, 0, dir.z > 0 ? 1 : -1);
+            yaw = YawOf(dir);
+        }
+        const V3 onWall(std::sin(ang) * reach, 0, std::cos(ang) * reach);
+        const V3 at = onWall - dir * (s / 2 + 0.05);
+        crates.mesh.Box(V3(at.x, height(at.x, at.z) + s / 2 - 0.1, at.z), V3(s, s, s), yaw, 1.5);
+    }
+    pieces.push_back(std::move(ramps));
+    pieces.push_back(std::move(pillars));
+    pieces.push_back(std::move(crates));
+}
+
 void WriteArena(const fs::path& out, int index, const std::string& sceneName, const json& a) {
     const std::string trackName = "TrackDemo" + std::to_string(index);
-    Rng rng(a.at("seed").get<std::uint64_t>());
     const bool round = a.at("shape") == "round";
     const double R0 = a.at("radius"), bowl = a.at("bowl"), wallH = a.at("wallHeight");
     const double centreR = a.at("centreRadius");
@@ -328,38 +377,9 @@ void WriteArena(const fs::path& out, int index, const std::string& sceneName, co
         pieces.push_back(std::move(wall));
         pieces.push_back(std::move(stands));
     }
-    // Ramps, pillars and crates.
-    {
-        Piece ramps{"Ramps", "Metal"}, pillars{"Pillars", "Concrete"}, crates{"Crates", "Wood"};
-        for (const json& r : a.at("ramps")) {
-            double x = r.at("at")[0], z = r.at("at")[1];
-            ramps.mesh.Ramp(V3(x, height(x, z), z), r.at("length"), r.at("width"), r.at("height"), r.at("yaw"));
-        }
-        for (const json& p : a.at("pillars")) {
-            double x = p.at("at")[0], z = p.at("at")[1];
-            V3 size(p.at("size")[0], p.at("size")[1], p.at("size")[2]);
-            pillars.mesh.Box(V3(x, height(x, z) + size.y / 2 - 0.2, z), size, 0, 2.0);
-        }
-        const int crateCount = a.at("crates");
-        for (int c = 0; c < crateCount; ++c) {
-            // Against the wall, between the spawn ring and the wall, away from the spawn spokes.
-            double ang = 2 * M_PI * (c + 0.5) / crateCount + rng.Range(-0.1, 0.1);
-            double r = R0 - 3.5;
-            double x = std::sin(ang) * r, z = std::cos(ang) * r;
-            if (!round) {
-                double m = std::max(std::fabs(std::sin(ang)), std::fabs(std::cos(ang)));
-                x /= m; z /= m;
-                x *= (R0 - 3.5) / r; z *= (R0 - 3.5) / r;
-            }
-            double s = rng.Range(1.2, 1.8);
-            crates.mesh.Box(V3(x, height(x, z) + s / 2 - 0.1, z), V3(s, s, s), rng.Range(0, 90), 1.5);
-        }
-        pieces.push_back(std::move(ramps));
-        pieces.push_back(std::move(pillars));
-        pieces.push_back(std::move(crates));
-    }
+    ArenaObstacles(a, round, R0, height, pieces);
 
-    // Start positions: a ring facing the centre (the match moves each 4 m forward), off the ramp and pillar spots.
+    // Start positions: a ring facing the centre (the match moves each 4 m forward), between the layout's spokes.
     std::vector<Spot> spawns;
     const double spawnR = R0 * 0.62;
     for (int k = 0; k < kMinSpawnpoints; ++k) {
@@ -368,18 +388,14 @@ void WriteArena(const fs::path& out, int index, const std::string& sceneName, co
         p.y = height(p.x, p.z) + 0.4;
         spawns.push_back({p, YawOf(V3(-p.x, 0, -p.z))});
     }
-    // Roaming destinations of the demolition drivers.
+    // Roaming destinations of the demolition drivers, from the layout: spread so that the drivers' paths cross
+    // the middle and each other, clear of the pillars and jumps.
     std::vector<V3> wps;
-    wps.push_back(V3(0, 0, 8));
-    for (int k = 0; k < 6; ++k) {
-        double ang = 2 * M_PI * k / 6;
-        wps.push_back(V3(std::sin(ang) * R0 * 0.35, 0, std::cos(ang) * R0 * 0.35));
+    for (const json& w : a.at("waypoints")) {
+        double x = w[0], z = w[1];
+        wps.push_back(V3(x, height(x, z) + 0.5, z));
     }
-    for (int k = 0; k < 6; ++k) {
-        double ang = 2 * M_PI * (k + 0.5) / 6;
-        wps.push_back(V3(std::sin(ang) * R0 * 0.75, 0, std::cos(ang) * R0 * 0.75));
-    }
-    for (auto& w : wps) w.y = height(w.x, w.z) + 0.5;
+    if (wps.empty()) throw std::runtime_error("arena " + sceneName + " has no waypoints");
 
     Doc doc;
     const int rootId = doc.Id(), trackCompId = doc.Id();
