@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "damage/CarAccess.h"
+#include "audio/AudioManager.h"
 #include "damage/CarCollision.h"
+#include "damage/CarParts.h"
 #include "damage/CarHealth.h"
 #include "damage/CollisionManager.h"
 #include "damage/MeshDeformer.h"
@@ -16,6 +18,7 @@
 #include "platform/physics/Collider.h"
 #include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
+#include "vehicle/VehicleHooks.h"
 #include "vehicle/VehicleRig.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/GameObject.h"
@@ -98,6 +101,13 @@ BENCHMARK(BM_Dent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()
 // head-on pairs touching, with the outer ones against the walls, closing at 15 m/s, so the first step finds
 // sixteen new contacts and the second runs the damage pass over them; in the contact-free case they stand apart.
 // A third case crashes the same way with the damage components switched off: the physics' own share.
+// The yard answers the cars as a single-player match does. A scene without a match manager would have every car
+// search the scene for one each frame (the reset check asks), a cost no match has.
+struct YardMatch final : VehicleMatchHooks {
+    bool HasMatchManager() const override { return true; }
+};
+YardMatch g_yardMatch;
+
 struct Yard {
     std::vector<vehicle_test::Rig> cars;
     std::vector<CarHealth*> health;
@@ -110,7 +120,10 @@ Yard MakeYard() {
     Physics::Install();
     Physics::SetGravity({0, -9.81f, 0});
     CarAccess::InstallVehicleSeams();
+    VehicleHooks::SetMatch([] { return static_cast<VehicleMatchHooks*>(&g_yardMatch); });
+    // The match scene's managers that a crash reaches: the collision queue and the sound manager.
     GameObject::Create("CollisionManager")->AddComponent<CollisionManager>();
+    GameObject::Create("AudioManager")->AddComponent<AudioManager>();
     vehicle_test::MakeGround();
     for (float x : {-5.3f, 5.3f}) {
         GameObject* wall = GameObject::Create("Wall");
@@ -121,6 +134,15 @@ Yard MakeYard() {
         vehicle_test::CarBuild b = vehicle_test::ReferenceCar();
         b.withDriver = true;
         b.position = {0, 0.6f, i * 10.0f};
+        // Every generated car carries an engine part with a box reaching to the nose.
+        const float nose = b.geometry.length * 0.5f - b.geometry.wheelBase * 0.5f;
+        b.dress = [nose](GameObject& root) {
+            if (Transform* engineModel = root.transform()->Find("Engine")) {
+                auto* part = engineModel->gameObject()->AddComponent<CarPartEngine>();
+                part->part = CarPart::Part::Engine;
+                part->boxSizeHalf = {0.8f, 0.5f, nose + 0.3f};
+            }
+        };
         vehicle_test::Rig r = vehicle_test::BuildCar(b);
         auto* h = r.root->AddComponent<CarHealth>();
         h->invincible = true;
@@ -160,6 +182,17 @@ void Place(Yard& y, bool crash, int round) {
 }
 
 double g_stepMicros[3] = {0, 0, 0};
+PhysicsStepTimes g_world[3];
+
+// The physics world's share of a measured step, by phase (us a step), and its sub-steps a step.
+void PrintWorld(const char* name, const PhysicsStepTimes& t) {
+    if (t.steps == 0) return;
+    const double k = 1e6 / double(t.steps);
+    std::printf("  %-34s world %.1f us (sync %.1f, wheel casts %.1f, tyres %.1f, rigid bodies %.1f, write-back %.1f, "
+                "contacts %.1f), %.2f sub-steps a step\n",
+                name, t.total() * k, t.sync * k, t.wheelCasts * k, t.tyreSolve * k, t.bulletStep * k,
+                t.writeBack * k, t.contacts * k, double(t.subSteps) / double(t.steps));
+}
 
 void BM_CrashStep(benchmark::State& state) {
     bool crash = state.range(0) != 0;
@@ -173,19 +206,31 @@ void BM_CrashStep(benchmark::State& state) {
     double total = 0.0;
     long n = 0;
     int round = 0;
+    PhysicsStepTimes world;
     for (auto _ : state) {
         state.PauseTiming();
         // Apart first, so that every placement begins new contacts.
         Place(y, false, round);
         Loop::Step(0.02f);
         Place(y, crash, round++);
+        Physics::ResetStepTimes();
         state.ResumeTiming();
         auto t0 = std::chrono::steady_clock::now();
         Loop::Step(0.04f);  // two physics steps: the contacts, then the damage pass
         total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+        const PhysicsStepTimes& t = Physics::stepTimes();
+        world.sync += t.sync;
+        world.wheelCasts += t.wheelCasts;
+        world.tyreSolve += t.tyreSolve;
+        world.bulletStep += t.bulletStep;
+        world.writeBack += t.writeBack;
+        world.contacts += t.contacts;
+        world.steps += t.steps;
+        world.subSteps += t.subSteps;
         ++n;
     }
     g_stepMicros[state.range(0)] = total / static_cast<double>(n) / 2.0;
+    g_world[state.range(0)] = world;
     if (crash) {
         float lost = 0;
         for (auto* h : y.health) lost += 30.0f - h->curHealth;
@@ -193,7 +238,7 @@ void BM_CrashStep(benchmark::State& state) {
     }
     Runtime::Shutdown();
 }
-BENCHMARK(BM_CrashStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_CrashStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 }  // namespace
 
@@ -207,5 +252,8 @@ int main(int argc, char** argv) {
                 "(at most 2); the same crash without the damage components %.1f us (damage's share %.1f us)\n",
                 g_stepMicros[0], g_stepMicros[1], g_stepMicros[0] > 0 ? g_stepMicros[1] / g_stepMicros[0] : 0.0,
                 g_stepMicros[2], g_stepMicros[1] - g_stepMicros[2]);
+    PrintWorld("contact-free:", g_world[0]);
+    PrintWorld("crash-heavy:", g_world[1]);
+    PrintWorld("crash-heavy, damage off:", g_world[2]);
     return 0;
 }

@@ -77,4 +77,44 @@ TEST_F(CrashTest, HeadOnCarsMeetAlongTheLineOfImpactInEveryStepPhase) {
     }
 }
 
+// A step split into sub-steps for a fast pair still advances every body by the whole step, also where the
+// sub-steps do not divide the step exactly in single precision (a 0.025 s step in three), and once the impact has
+// stopped the pair closing, the rest of the step is one sub-step.
+TEST_F(CrashTest, SubSteppedStepsAdvanceTheWholeStep) {
+    auto box = [](const char* name, const Vector3& at, const Vector3& v) {
+        GameObject* go = GameObject::Create(name);
+        go->transform()->SetPosition(at);
+        go->AddComponent<BoxCollider>()->SetSize(Vector3(1.0f, 1.0f, 1.0f));
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        rb->SetVelocity(v);
+        return rb;
+    };
+    struct Case {
+        float dt;
+        float closing;  // m/s
+        float gap;      // between the unit boxes (m; below 0 they overlap, touching)
+        int subSteps;   // the first step's
+    };
+    // Unit boxes may close 0.25 m a sub-step: at 28 m/s in a 0.025 s step three sub-steps for the approach from
+    // 0.5 m; at 30 m/s in a 0.02 s step two for boxes already touching (the impact in the first, the rest of the
+    // step in the second, where a fixed split would take three).
+    for (Case c : {Case{0.025f, 28.0f, 0.5f, 3}, Case{0.02f, 30.0f, -0.005f, 2}}) {
+        SCOPED_TRACE(::testing::Message() << "step " << c.dt << " s, gap " << c.gap << " m");
+        const float x = 0.5f + 0.5f * c.gap;
+        Rigidbody* a = box("A", Vector3(-x, 5.0f, 0.0f), Vector3(0.5f * c.closing, 0.0f, 0.0f));
+        Rigidbody* b = box("B", Vector3(x, 5.0f, 0.0f), Vector3(-0.5f * c.closing, 0.0f, 0.0f));
+        Rigidbody* free = box("Free", Vector3(0.0f, 5.0f, 100.0f), Vector3(0.0f, 0.0f, 10.0f));
+        Physics::ResetStepTimes();
+        Physics::Simulate(c.dt);
+        EXPECT_EQ(Physics::stepTimes().subSteps, c.subSteps);
+        EXPECT_NEAR(free->transform()->position().z, 100.0f + 10.0f * c.dt, 1e-4f);
+        for (int i = 0; i < 5; ++i) Physics::Simulate(c.dt);
+        EXPECT_NEAR(free->transform()->position().z, 100.0f + 60.0f * c.dt, 1e-4f) << "a step was lost";
+        EXPECT_LT(a->transform()->position().x, b->transform()->position().x - 0.9f) << "the boxes went through";
+        for (Rigidbody* rb : {a, b, free}) Object::Destroy(rb->gameObject());
+        Loop::Step(0.02f);
+    }
+}
+
 }  // namespace

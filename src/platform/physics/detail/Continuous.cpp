@@ -73,6 +73,26 @@ int World::SubStepsFor(float dt) const {
     return steps;
 }
 
+// The rigid-body step by dt. While some pair closes too fast, the rest of the step is split into as many equal
+// sub-steps as that pair needs, and the need is taken anew after each sub-step: once the impact has stopped the
+// pair closing, the rest of the step is one sub-step (a head-on crash that needs four takes two). The lengths
+// add up to dt exactly, whatever their number. Returns the number of sub-steps.
+int World::StepBodies(float dt) {
+    world_->BeginStep(dt);
+    float left = dt;
+    int taken = 0;
+    while (true) {
+        const int need = taken + 1 < kMaxSubSteps ? std::min(SubStepsFor(left), kMaxSubSteps - taken) : 1;
+        const float h = need > 1 ? left / float(need) : left;
+        world_->Advance(h);
+        ++taken;
+        if (need <= 1) break;
+        left -= h;
+    }
+    world_->EndStep();
+    return taken;
+}
+
 namespace {
 struct SweepFilter final : btCollisionWorld::ClosestConvexResultCallback {
     const World* world;

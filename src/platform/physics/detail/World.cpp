@@ -63,7 +63,7 @@ World::World() {
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
     broadphase_ = std::make_unique<btDbvtBroadphase>();
     solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
-    world_ = std::make_unique<btDiscreteDynamicsWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
+    world_ = std::make_unique<SteppedWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        config_.get());
     filter_ = MakePairFilter(*this);
     world_->getPairCache()->setOverlapFilterCallback(filter_.get());
@@ -211,8 +211,7 @@ void World::Step(float dt) {
     clock.Into(times_.tyreSolve);
 
     // Pairs of fast bodies closing in on each other take sub-steps (Continuous.cpp).
-    int subSteps = SubStepsFor(dt);
-    world_->stepSimulation(dt, subSteps, dt / float(subSteps));
+    int subSteps = StepBodies(dt);
     clock.Into(times_.bulletStep);
 
     SweepFastBodies();

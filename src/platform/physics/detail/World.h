@@ -68,6 +68,24 @@ struct WheelScratch {
     float stickLong = 0.0f, stickLat = 0.0f;
 };
 
+// Bullet's world, stepped by the phases of World::Step rather than by its own fixed-step accumulator: one call
+// takes in the step's kinematic moves and gravity, the step then advances in sub-steps of any length whose
+// lengths add up to the step, with the forces of the step acting over all of them, and the forces are cleared
+// at its end.
+class SteppedWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    void BeginStep(btScalar dt) {
+        saveKinematicState(dt);
+        applyGravity();
+    }
+    void Advance(btScalar h) {
+        internalSingleStepSimulation(h);
+        synchronizeMotionStates();
+    }
+    void EndStep() { clearForces(); }
+};
+
 class World final : public PhysicsHooks {
 public:
     // The running runtime's world: made by the first physics use of a run, destroyed by Runtime::Shutdown.
@@ -180,6 +198,7 @@ private:
     void WriteWheels(float dt);
     // Continuous.cpp
     int SubStepsFor(float dt) const;
+    int StepBodies(float dt);
     void SweepFastBodies();
     // Contacts.cpp
     void GatherContacts();
@@ -190,7 +209,7 @@ private:
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
-    std::unique_ptr<btDiscreteDynamicsWorld> world_;
+    std::unique_ptr<SteppedWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
 
     std::vector<Collider*> colliders_;
