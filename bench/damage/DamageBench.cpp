@@ -1,5 +1,6 @@
 // One dent of a car body of about 15,000 vertices in eight panel groups: wall time from the contact (JobDeform)
 // to the completed jobs, on all cores and on one worker. Target 0.2 ms on all cores, at most 0.5 ms.
+// A crash-heavy physics step of eight cars against a contact-free one, without the deformation: at most twice.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -100,7 +101,8 @@ BENCHMARK(BM_Dent)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime()
 // where they stand (untimed), then one frame of two physics steps runs: in the crash case the cars stand in four
 // head-on pairs touching, with the outer ones against the walls, closing at 15 m/s, so the first step finds
 // sixteen new contacts and the second runs the damage pass over them; in the contact-free case they stand apart.
-// A third case crashes the same way with the damage components switched off: the physics' own share.
+// The same runs with the damage components switched off: the physics' own share.
+//
 // The yard answers the cars as a single-player match does. A scene without a match manager would have every car
 // search the scene for one each frame (the reset check asks), a cost no match has.
 struct YardMatch final : VehicleMatchHooks {
@@ -181,8 +183,28 @@ void Place(Yard& y, bool crash, int round) {
     }
 }
 
-double g_stepMicros[3] = {0, 0, 0};
-PhysicsStepTimes g_world[3];
+// One measured kind of frame: its time and the physics world's phases.
+struct Measured {
+    double micros = 0.0;
+    long frames = 0;
+    PhysicsStepTimes world;
+
+    void Add(double us, const PhysicsStepTimes& t) {
+        micros += us;
+        ++frames;
+        world.sync += t.sync;
+        world.wheelCasts += t.wheelCasts;
+        world.tyreSolve += t.tyreSolve;
+        world.bulletStep += t.bulletStep;
+        world.writeBack += t.writeBack;
+        world.contacts += t.contacts;
+        world.steps += t.steps;
+        world.subSteps += t.subSteps;
+    }
+    double perStep() const { return frames ? micros / double(frames) / 2.0 : 0.0; }
+};
+// [damage off, damage on][contact-free, crash-heavy]
+Measured g_frames[2][2];
 
 // The physics world's share of a measured step, by phase (us a step), and its sub-steps a step.
 void PrintWorld(const char* name, const PhysicsStepTimes& t) {
@@ -194,51 +216,41 @@ void PrintWorld(const char* name, const PhysicsStepTimes& t) {
                 t.writeBack * k, t.contacts * k, double(t.subSteps) / double(t.steps));
 }
 
+// Each iteration measures a contact-free frame and a crash-heavy frame of the same yard one after the other, so
+// that both meet the machine in the same state and their ratio holds whatever the clock does meanwhile.
 void BM_CrashStep(benchmark::State& state) {
-    bool crash = state.range(0) != 0;
+    const bool damage = state.range(0) != 0;
     RuntimeOptions options;
     Runtime::Init(options);
     Yard y = MakeYard();
-    if (state.range(0) == 2) {
+    if (!damage) {
         for (auto* r : y.receivers) r->SetEnabled(false);
         if (auto* m = CollisionManager::I()) m->SetEnabled(false);
     }
-    double total = 0.0;
-    long n = 0;
     int round = 0;
-    PhysicsStepTimes world;
     for (auto _ : state) {
-        state.PauseTiming();
-        // Apart first, so that every placement begins new contacts.
-        Place(y, false, round);
-        Loop::Step(0.02f);
-        Place(y, crash, round++);
-        Physics::ResetStepTimes();
-        state.ResumeTiming();
-        auto t0 = std::chrono::steady_clock::now();
-        Loop::Step(0.04f);  // two physics steps: the contacts, then the damage pass
-        total += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
-        const PhysicsStepTimes& t = Physics::stepTimes();
-        world.sync += t.sync;
-        world.wheelCasts += t.wheelCasts;
-        world.tyreSolve += t.tyreSolve;
-        world.bulletStep += t.bulletStep;
-        world.writeBack += t.writeBack;
-        world.contacts += t.contacts;
-        world.steps += t.steps;
-        world.subSteps += t.subSteps;
-        ++n;
+        for (bool crash : {false, true}) {
+            state.PauseTiming();
+            // Apart first, so that every placement begins new contacts.
+            Place(y, false, round);
+            Loop::Step(0.02f);
+            Place(y, crash, round++);
+            Physics::ResetStepTimes();
+            state.ResumeTiming();
+            auto t0 = std::chrono::steady_clock::now();
+            Loop::Step(0.04f);  // two physics steps: the contacts, then the damage pass
+            const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
+            g_frames[damage ? 1 : 0][crash ? 1 : 0].Add(us, Physics::stepTimes());
+        }
     }
-    g_stepMicros[state.range(0)] = total / static_cast<double>(n) / 2.0;
-    g_world[state.range(0)] = world;
-    if (crash) {
+    if (damage) {
         float lost = 0;
         for (auto* h : y.health) lost += 30.0f - h->curHealth;
         state.counters["health lost"] = lost;
     }
     Runtime::Shutdown();
 }
-BENCHMARK(BM_CrashStep)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->Iterations(3000);
+BENCHMARK(BM_CrashStep)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 }  // namespace
 
@@ -248,12 +260,17 @@ int main(int argc, char** argv) {
     std::printf("dent of a 15,000-vertex body, contact to completed jobs and upload: all cores %.1f us, one worker "
                 "%.1f us, speed-up %.2fx (target 200 us, at most 500 us)\n",
                 g_micros[0], g_micros[1], g_micros[0] > 0 ? g_micros[1] / g_micros[0] : 0.0);
+    const Measured(&on)[2] = g_frames[1];
+    const Measured(&off)[2] = g_frames[0];
+    auto ratio = [](const Measured(&m)[2]) { return m[0].perStep() > 0 ? m[1].perStep() / m[0].perStep() : 0.0; };
     std::printf("physics step with eight damage-fitted cars: contact-free %.1f us, crash-heavy %.1f us, ratio %.2f "
-                "(at most 2); the same crash without the damage components %.1f us (damage's share %.1f us)\n",
-                g_stepMicros[0], g_stepMicros[1], g_stepMicros[0] > 0 ? g_stepMicros[1] / g_stepMicros[0] : 0.0,
-                g_stepMicros[2], g_stepMicros[1] - g_stepMicros[2]);
-    PrintWorld("contact-free:", g_world[0]);
-    PrintWorld("crash-heavy:", g_world[1]);
-    PrintWorld("crash-heavy, damage off:", g_world[2]);
+                "(at most 2)\n",
+                on[0].perStep(), on[1].perStep(), ratio(on));
+    std::printf("  the same with the damage components off: contact-free %.1f us, crash-heavy %.1f us, ratio %.2f; "
+                "damage's share of the crash %.1f us\n",
+                off[0].perStep(), off[1].perStep(), ratio(off), on[1].perStep() - off[1].perStep());
+    PrintWorld("contact-free:", on[0].world);
+    PrintWorld("crash-heavy:", on[1].world);
+    PrintWorld("crash-heavy, damage off:", off[1].world);
     return 0;
 }
