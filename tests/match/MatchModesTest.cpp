@@ -11,6 +11,7 @@
 #include "core/Tracks.h"
 #include "core/Utility.h"
 #include "damage/CarHealth.h"
+#include "damage/CarTrailer.h"
 #include "core/UtilityData.h"
 #include "match/AIDemolition.h"
 #include "match/CompetitorRace.h"
@@ -64,6 +65,34 @@ protected:
         return car ? car->gameObject()->GetComponent<Kyvo_CarControllerV3>() : nullptr;
     }
     static CarHealth* Health(Transform* car) { return car ? car->gameObject()->GetComponent<CarHealth>() : nullptr; }
+    // Stands a computer car 3 m before the arena's wall (or whatever stands first) on the +x side, seen from the
+    // middle above the rise of the arena's bowl towards the wall, facing it; with a trailer hitched, the trailer
+    // goes behind it. The car is left held still: frozen in place, its driver off.
+    void StandBeforeTheWall(Transform* car, CarTrailer* trailer, Vector3& wall) {
+        auto* ai = car->gameObject()->GetComponent<AIDemolition>();
+        ASSERT_NE(ai, nullptr);
+        auto* rb = car->gameObject()->GetComponent<Rigidbody>();
+        const float ground = GroundBelow(Vector3(0, 0, 0), 5.0f);
+        ASSERT_FALSE(std::isnan(ground));
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(Vector3(0, ground + 2.5f, 0), Vector3(1, 0, 0), hit, 500.0f,
+                                     Physics::AllLayers, QueryTriggerInteraction::Ignore));
+        wall = hit.point;
+        Vector3 at = wall - Vector3(3.0f, 0, 0);
+        at.y = GroundBelow(at, 3.0f) + 0.3f;
+        ASSERT_FALSE(std::isnan(at.y));
+        car->SetPositionAndRotation(at, Quaternion::LookRotation(Vector3(1, 0, 0)));
+        rb->SetVelocity(Vector3::zero());
+        rb->SetAngularVelocity(Vector3::zero());
+        if (trailer) trailer->OnReset();
+        ai->SetEnabled(false);
+        Kyvo_CarControllerV3* ctl = Controller(car);
+        ctl->gasInput = ctl->brakeInput = ctl->steerInput = 0.0f;
+        StepFrames(30);
+        rb->SetConstraints(kFreezeAll);
+        rb->SetVelocity(Vector3::zero());
+        rb->SetAngularVelocity(Vector3::zero());
+    }
 };
 
 TEST_F(MatchModesTest, TheStatesFollowTheCountdownOnRealTimeAndCarsGetControlAtGo) {
@@ -303,29 +332,9 @@ TEST_F(MatchModesTest, TheDemolitionAIBacksAwayFromAWallAndWithNoCarLeftToChaseR
     auto* ai = car->gameObject()->GetComponent<AIDemolition>();
     ASSERT_NE(ai, nullptr);
     auto* rb = car->gameObject()->GetComponent<Rigidbody>();
-
-    // The arena's wall (or whatever stands first) seen from the middle, above the rise of the arena's bowl
-    // towards the wall, and the car standing 3 m before it.
-    const float ground = GroundBelow(Vector3(0, 0, 0), 5.0f);
-    ASSERT_FALSE(std::isnan(ground));
-    RaycastHit hit;
-    ASSERT_TRUE(Physics::Raycast(Vector3(0, ground + 2.5f, 0), Vector3(1, 0, 0), hit, 500.0f, Physics::AllLayers,
-                                 QueryTriggerInteraction::Ignore));
-    const Vector3 wall = hit.point;
-    Vector3 at = wall - Vector3(3.0f, 0, 0);
-    at.y = GroundBelow(at, 3.0f) + 0.3f;
-    ASSERT_FALSE(std::isnan(at.y));
-    car->SetPositionAndRotation(at, Quaternion::LookRotation(Vector3(1, 0, 0)));
-    rb->SetVelocity(Vector3::zero());
-    rb->SetAngularVelocity(Vector3::zero());
-    // Held still (frozen in place, the driver off), then the driver decides at once.
-    ai->SetEnabled(false);
+    Vector3 wall;
+    ASSERT_NO_FATAL_FAILURE(StandBeforeTheWall(car, nullptr, wall));
     Kyvo_CarControllerV3* ctl = Controller(car);
-    ctl->gasInput = ctl->brakeInput = ctl->steerInput = 0.0f;
-    StepFrames(30);
-    rb->SetConstraints(kFreezeAll);
-    rb->SetVelocity(Vector3::zero());
-    rb->SetAngularVelocity(Vector3::zero());
     ai->SetEnabled(true);
     ai->actionTimer = ai->actionTimerNew;
     StepFrames(1);
@@ -383,6 +392,38 @@ TEST_F(MatchModesTest, TheDemolitionAIBacksAwayFromAWallAndWithNoCarLeftToChaseR
         EXPECT_LT(ai->actionTimer, 0.1f) << "decided again";
         EXPECT_FALSE(ai->target) << "no car to chase";
     }
+}
+
+// With a trailer hitched the demolition driver backs away from a wall as without: it shifts into reverse and the
+// car with its trailer moves away from the wall.
+TEST_F(MatchModesTest, WithATrailerHitchedTheDemolitionAIStillBacksAwayFromAWall) {
+    GameManagerBase* gm = Load(UtilityData::SceneMode::Demolition, 0);
+    ASSERT_NE(gm, nullptr);
+    ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == State::Playing; }, 10.0));
+    Transform* car = nullptr;
+    for (auto& c : gm->activeCars)
+        if (c.get() != gm->playerCarTransform()) car = c.get();
+    ASSERT_NE(car, nullptr);
+    CarTrailer* trailer = CarTrailer::Setup(car->gameObject());
+    ASSERT_NE(trailer, nullptr);
+    Vector3 wall;
+    ASSERT_NO_FATAL_FAILURE(StandBeforeTheWall(car, trailer, wall));
+    auto* ai = car->gameObject()->GetComponent<AIDemolition>();
+    auto* rb = car->gameObject()->GetComponent<Rigidbody>();
+    ai->SetEnabled(true);
+    ai->actionTimer = ai->actionTimerNew;
+    StepFrames(1);
+    ASSERT_EQ(ai->state, AIDemolition::State::Reversing);
+    rb->SetConstraints(0);
+    const float before = wall.x - car->position().x;
+    bool reverseGear = false;
+    for (int f = 0; f < 110; ++f) {  // within the action's 2 to 3 s
+        ASSERT_EQ(ai->state, AIDemolition::State::Reversing);
+        StepFrames(1);
+        reverseGear = reverseGear || Controller(car)->direction == -1;
+    }
+    EXPECT_TRUE(reverseGear) << "the car shifts into reverse with its trailer";
+    EXPECT_GT(wall.x - car->position().x, before + 0.5f) << "and backs away from the wall";
 }
 
 }  // namespace
