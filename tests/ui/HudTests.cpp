@@ -22,6 +22,7 @@
 #include "platform/engine/Time.h"
 #include "platform/engine/Transform.h"
 #include "platform/math/Quaternion.h"
+#include "platform/math/Random.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/RectTransform.h"
 #include "ui/UIHudCanvas.h"
@@ -68,6 +69,9 @@ protected:
     void SetUp() override {
         CoreFixture::SetUp();
         GameManagerBase::fixedSeed = 11;
+        // Part of the opponents' cars is drawn from the global generator before the match seeds it: seed it too,
+        // so the race (who starts where, who passes whom) is the same every run.
+        engine::Random::InitState(11);
         UITouchControls::ResetTouchSeen();
     }
     void TearDown() override {
@@ -181,7 +185,11 @@ TEST_F(HudInRace, TheRaceTextsAndMarkersFollowTheCarsAsTheyPass) {
         << "the player overtakes";
     frames = 0;
     DriveUntil(*rm, *hud, [&] { return ++frames > 40; }, 10.0);
-    EXPECT_GE(shownPositions_.size(), 3u) << "the position text changed as cars passed";
+    {
+        std::string shown;
+        for (const auto& t : shownPositions_) shown += " " + t;
+        EXPECT_GE(shownPositions_.size(), 3u) << "the position text changed as cars passed; it showed" << shown;
+    }
     EXPECT_TRUE(shownPositions_.count(std::to_string(cars) + "/" + std::to_string(cars))) << "it showed last place";
     // On round the circuit the progress text climbs with the car.
     ASSERT_TRUE(DriveUntil(*rm, *hud, [&] { return rm->playerRaceCar->raceProgress >= 3.0f; }, 90.0));
