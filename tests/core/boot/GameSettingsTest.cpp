@@ -132,6 +132,26 @@ TEST_F(GameSettingsTest, TrailerModeOnlyInOrdinarySinglePlayerMatches) {
     EXPECT_FALSE(settings->TrailerMode());
 }
 
+// The online switch is asked on every wheel hit: it follows the controller without searching the scene.
+TEST_F(GameSettingsTest, TheOnlineSwitchFollowsTheControllerComingAndGoing) {
+    EXPECT_FALSE(MP_App::IsMP());
+    engine::GameObject* session = engine::GameObject::Create("Session");
+    session->AddComponent<MP_App>();
+    EXPECT_TRUE(MP_App::IsMP()) << "a controller made after a miss";
+    MP_App::DisconnectAndDestroy();
+    EXPECT_FALSE(MP_App::IsMP()) << "gone at once, before the end of the frame";
+    Step();
+    engine::GameObject* later = engine::GameObject::Create("Later session");
+    later->SetActive(false);
+    later->AddComponent<MP_App>();
+    EXPECT_FALSE(MP_App::IsMP()) << "an inactive controller is not online";
+    later->SetActive(true);
+    EXPECT_TRUE(MP_App::IsMP());
+    MP_App::DisconnectAndDestroy();
+    Step();
+    EXPECT_FALSE(MP_App::IsMP());
+}
+
 TEST_F(GameSettingsTest, SpeedUnitFollowsTheStoredSetting) {
     Save::Write("SpeedUnit", 1);
     GameSettings::UpdateSpeedUnit();
