@@ -6,6 +6,7 @@
 #include "platform/engine/Transform.h"
 #include "platform/engine/TypeRegistry.h"
 #include "platform/math/Mathf.h"
+#include "platform/render/GraphicsDevice.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
 
@@ -121,9 +122,18 @@ int Kyvo_Skidmarks::AddSkidMark(const Vector3& pos, const Vector3& normal, float
 }
 
 void Kyvo_Skidmarks::OnLateUpdate() {
-    if (!updated) return;
+    // Nothing draws the marks without a graphics device: the rebuild waits until one runs or the mesh is asked for.
+    if (!updated || !GraphicsDevice::active()) return;
     updated = false;
     Rebuild();
+}
+
+const Mesh& Kyvo_Skidmarks::CurrentMesh() {
+    if (updated) {
+        updated = false;
+        Rebuild();
+    }
+    return *mesh;
 }
 
 void Kyvo_Skidmarks::Rebuild() {

@@ -4,6 +4,10 @@
 // section links to the same wheel's previous one, and every linked pair is one quad. The mesh is rebuilt after
 // the frame's updates when something was added; the oldest sections are overwritten when the ring is full.
 //
+// The late step rebuilds only while a graphics device runs: without one nothing draws the marks, so a headless
+// run (a server, the match benchmark) keeps adding sections and leaves the mesh to the next rebuild that is
+// asked for (CurrentMesh, or the first late step with a device), which gives the same mesh.
+//
 // Only the quads built in a rebuild are drawn: the index list is cut to them, so quads of overwritten sections
 // never linger. Vertices are in world space: the object is put at the origin with no rotation and unit scale.
 //
@@ -57,8 +61,13 @@ public:
     int AddSkidMark(const engine::Vector3& pos, const engine::Vector3& normal, float intensity, int lastIndex,
                     const std::array<engine::Vector2, 4>& uv, float halfWidth);
 
-    // How many quads the last rebuild drew.
-    int quadCount() const { return quads_; }
+    // The mesh with every mark added so far (rebuilt now when marks came since the last rebuild).
+    const engine::Mesh& CurrentMesh();
+    // How many quads the mesh draws (after bringing it up to date).
+    int quadCount() {
+        CurrentMesh();
+        return quads_;
+    }
 
     void OnCreate() override;
     void OnStart() override;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "platform/engine/GameObject.h"
+#include "platform/render/GraphicsDevice.h"
 #include "platform/render/Mesh.h"
 #include "platform/render/Renderer.h"
 #include "platform/engine/EngineFixture.h"
@@ -66,6 +67,18 @@ TEST_F(SkidmarksTest, ATrailFadesInAndItsQuadsFollowTheSections) {
     EXPECT_FLOAT_EQ(m.colors()[0].a, 1.0f * 0.0f);   // last.intensity × last.alpha
     EXPECT_FLOAT_EQ(m.colors()[2].a, 1.0f * 0.1f);   // last.intensity × curr.alpha
     EXPECT_EQ(m.uv()[1], kUV[1]);
+}
+
+// Without a graphics device nothing draws the marks: the frame leaves the mesh alone until it is asked for.
+TEST_F(SkidmarksTest, WithoutAGraphicsDeviceTheMeshIsBuiltWhenAskedFor) {
+    ASSERT_EQ(GraphicsDevice::active(), nullptr);
+    Kyvo_Skidmarks* s = Make();
+    Trail(*s, 5);
+    StepFrames(3);
+    EXPECT_TRUE(s->updated);
+    EXPECT_TRUE(s->mesh->GetTriangles(0).empty());
+    EXPECT_EQ(s->CurrentMesh().GetTriangles(0).size(), 4u * 6);
+    EXPECT_FALSE(s->updated);
 }
 
 TEST_F(SkidmarksTest, NegativeIntensityAddsNothingAndBreaksTheTrail) {
@@ -145,17 +158,20 @@ TEST_F(SkidmarksTest, EachRebuildMatchesABuildOfEveryQuadFromTheFirstSlot) {
                                     0.2f + u(rng) * 0.2f);
         }
         StepFrames(1);
+        // Asked for after every frame, or after a few (a run without a graphics device rebuilds only when asked).
+        if (u(rng) < 0.6f) continue;
+        const Mesh& m = s->CurrentMesh();
         const std::vector<uint32_t> tris = reference();
-        ASSERT_EQ(s->mesh->GetTriangles(0), tris) << "frame " << frame;
+        ASSERT_EQ(m.GetTriangles(0), tris) << "frame " << frame;
         ASSERT_EQ(s->quadCount() * 6, static_cast<int>(tris.size()));
-        ASSERT_EQ(s->mesh->vertices(), rv) << "frame " << frame;
-        ASSERT_EQ(s->mesh->normals(), rn) << "frame " << frame;
-        ASSERT_EQ(s->mesh->tangents(), rt) << "frame " << frame;
-        ASSERT_EQ(s->mesh->colors(), rc) << "frame " << frame;
-        ASSERT_EQ(s->mesh->uv(), ruv) << "frame " << frame;
+        ASSERT_EQ(m.vertices(), rv) << "frame " << frame;
+        ASSERT_EQ(m.normals(), rn) << "frame " << frame;
+        ASSERT_EQ(m.tangents(), rt) << "frame " << frame;
+        ASSERT_EQ(m.colors(), rc) << "frame " << frame;
+        ASSERT_EQ(m.uv(), ruv) << "frame " << frame;
         // Every drawn vertex lies inside the bounds the renderer culls by.
-        const Vector3 lo = s->mesh->bounds().min() - Vector3::one() * 1e-4f;
-        const Vector3 hi = s->mesh->bounds().max() + Vector3::one() * 1e-4f;
+        const Vector3 lo = m.bounds().min() - Vector3::one() * 1e-4f;
+        const Vector3 hi = m.bounds().max() + Vector3::one() * 1e-4f;
         for (uint32_t i : tris)
             ASSERT_TRUE(rv[i].x >= lo.x && rv[i].y >= lo.y && rv[i].z >= lo.z && rv[i].x <= hi.x && rv[i].y <= hi.y &&
                         rv[i].z <= hi.z)
