@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/audio/AudioSystem.h"
 #include "platform/audio/detail/AudioBackend.h"
 #include "platform/audio/detail/VorbisDecode.h"
 #include "platform/engine/Resources.h"
@@ -135,6 +136,9 @@ std::shared_ptr<AudioClip> AudioClip::FromOggVorbis(std::string_view bytes, cons
     if (!c) return nullptr;
     c->frames_ = frames;
     c->encoded_.assign(bytes);
+    // With a sound device running the clip is decoded now, while loading, so that its first play does not stall
+    // a frame; the null back-end never needs the samples.
+    if (!AudioSystem::isNull()) c->samples();
     return c;
 }
 

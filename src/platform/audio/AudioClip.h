@@ -2,9 +2,9 @@
 // AudioClip: a sound as 16-bit PCM, mono or stereo, kept whole in memory. Loaded by path through
 // Resources::Load<AudioClip>("Audio/Crash1") from <path>.wav or <path>.ogg, or made in code with Create.
 //
-// An Ogg Vorbis clip (the music) keeps its compressed stream and is decoded when its samples are first asked for:
-// by a sound device playing it. Without a device (the null back-end of a headless run) nothing ever decodes it;
-// its length, rate and channels come from the stream's headers.
+// An Ogg Vorbis clip (the music) is decoded while it loads when a sound device runs. Without one (the null
+// back-end of a headless run) it keeps its compressed stream, and its length, rate and channels come from the
+// stream's headers; it is decoded only if its samples are asked for (a device started later playing it).
 //
 // Mono clips can be placed in the world; stereo clips always play as they are (music, interface sounds).
 #include <cstdint>

@@ -172,16 +172,23 @@ TEST_F(ClipTest, AnOggClipKnowsItsLengthAndDecodesOnlyWhenItsSamplesAreNeeded) {
     EXPECT_FALSE(AudioClip::FromOggVorbis(bytes.substr(0, 20), "cut in the headers"));
 }
 
-// A device (the recording back-end here) decodes the clip when it starts playing and hears it.
+// With a device running (the recording back-end here) a clip is decoded as it loads, so its first play does not
+// stall a frame; a clip loaded before the device started is decoded when the device first plays it.
 TEST_F(ClipTest, AnOggClipPlayedByADeviceIsDecodedAndHeard) {
+    const std::string bytes = Ogg(Tone(0.5f)->samples(), 44100);
+    auto early = AudioClip::FromOggVorbis(bytes, "loaded silently");
+    ASSERT_TRUE(early);
     std::string error;
     if (!AudioSystem::StartRecording(44100, &error)) GTEST_SKIP() << "no OpenAL loopback device: " << error;
-    auto clip = AudioClip::FromOggVorbis(Ogg(Tone(0.5f)->samples(), 44100), "tune");
+    auto clip = AudioClip::FromOggVorbis(bytes, "tune");
     ASSERT_TRUE(clip);
+    EXPECT_TRUE(clip->decoded()) << "decoded while loading";
+    EXPECT_FALSE(early->decoded());
+    SourceAt({0, 0, 5}, early)->Play();
+    EXPECT_TRUE(early->decoded()) << "decoded by its first play";
     AudioSource* src = SourceAt({0, 0, 0}, clip);
     src->spatialBlend = 0.0f;
     src->Play();
-    EXPECT_TRUE(clip->decoded());
     StepFrames(20);
     const auto& mix = AudioSystem::recordedSamples();
     ASSERT_GT(mix.size(), 44100u / 2);
