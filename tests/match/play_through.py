@@ -250,6 +250,28 @@ class Run:
             last = now
         return last
 
+    def wait_until(self, shows, seconds, timeout=20.0):
+        """Settles like settle(), then keeps looking until the screen shows what is awaited (a slow frame under load
+        can still be sliding a panel in when the screen first holds still); returns the last picture."""
+        pic = self.settle(seconds)
+        deadline = time.time() + timeout
+        while not shows(pic) and time.time() < deadline:
+            time.sleep(0.4)
+            pic = self.display.shot()
+        return pic
+
+    def click_until(self, x, y, shows, seconds=1.0, tries=3):
+        """Clicks a control that opens a panel or a dialog and waits for it; clicks again when it did not open (under
+        a heavy load the menu can still be fading in, and not yet taking clicks, when its picture first holds still).
+        Only for clicks that do the same when repeated."""
+        pic = None
+        for _ in range(tries):
+            self.display.click(x, y)
+            pic = self.wait_until(shows, seconds, timeout=8.0)
+            if shows(pic):
+                break
+        return pic
+
     def keep(self, name, pic):
         self.step += 1
         path = os.path.join(self.out, "%02d_%s.png" % (self.step, name))
@@ -271,6 +293,12 @@ class Run:
                 self.display.key(steer, True)
             time.sleep(seconds / 2)
             after = self.display.shot()
+            # Under a heavy load the game runs at a few frames a second and the countdown can still be on: keep
+            # driving a while longer before calling the view unchanged.
+            deadline = time.time() + 20.0
+            while after.difference(before) <= 6.0 and time.time() < deadline:
+                time.sleep(0.5)
+                after = self.display.shot()
         finally:
             if steer:
                 self.display.key(steer, False)
@@ -286,7 +314,7 @@ class Run:
     def pause_and_leave(self, name, leave_at, then_at=None):
         driving = self.display.shot()
         self.display.tap("Escape")
-        paused = self.keep(name, self.settle(0.8))
+        paused = self.keep(name, self.wait_until(lambda p: p.mean() < driving.mean() - 10, 0.8))
         print("play_through: %s: brightness %.0f driving, %.0f paused" % (name, driving.mean(), paused.mean()), flush=True)
         self.expect(paused.mean() < driving.mean() - 10, "%s: the pause overlay did not dim the picture" % name)
         self.display.click(*leave_at)
@@ -297,13 +325,12 @@ class Run:
     def play(self):
         menus = 1
         self.wait_load(menus, "MainMenu")
-        menu = self.keep("menu", self.settle(2.0))
+        menu = self.keep("menu", self.wait_until(lambda p: orange(p.at(55, 110)) and orange(p.at(55, 266)), 2.0))
         self.expect(orange(menu.at(55, 110)) and orange(menu.at(55, 266)),
                     "the main menu's mode buttons are not showing (%s)" % (menu.at(55, 110),))
 
         # Demolition on the first arena.
-        self.display.click(190, 132)
-        setup = self.keep("demolition_setup", self.settle(1.0))
+        setup = self.keep("demolition_setup", self.click_until(190, 132, lambda p: orange(p.at(830, 635))))
         self.expect(orange(setup.at(830, 635)), "the demolition panel's Play button is not showing")
         self.display.click(1010, 650)
         self.wait_load(menus + 1, "Demolition")
@@ -316,8 +343,7 @@ class Run:
         self.keep("menu_after_demolition", self.settle(2.0))
 
         # A one-lap race on the first circuit.
-        self.display.click(190, 210)
-        setup = self.settle(1.0)
+        self.click_until(190, 210, lambda p: orange(p.at(830, 635)))
         self.display.click(550, 410)  # laps 2 -> 1
         self.keep("race_setup", self.settle(0.5))
         self.display.click(1010, 650)
@@ -331,8 +357,7 @@ class Run:
         self.keep("menu_after_race", self.settle(2.0))
 
         # Free drive on the first map.
-        self.display.click(190, 288)
-        setup = self.keep("free_drive_setup", self.settle(1.0))
+        setup = self.keep("free_drive_setup", self.click_until(190, 288, lambda p: orange(p.at(430, 605))))
         self.expect(orange(setup.at(430, 605)), "the free-drive panel's Drive button is not showing")
         self.display.click(620, 622)
         self.wait_load(menus + 1, "FD")
@@ -345,8 +370,7 @@ class Run:
         self.keep("menu_at_the_end", self.settle(2.0))
 
         # Quit through the dialog.
-        self.display.click(190, 366)
-        dialog = self.keep("quit_dialog", self.settle(0.8))
+        dialog = self.keep("quit_dialog", self.click_until(190, 366, lambda p: orange(p.at(425, 420)), 0.8))
         self.expect(orange(dialog.at(425, 420)), "the quit dialog is not showing")
         self.display.click(520, 434)
         try:

@@ -39,11 +39,12 @@ class DisplayLossRun(play_through.Run):
 
     def play(self):
         self.wait_load(1, "MainMenu")
-        self.keep("menu", self.settle(2.0))
-        self.display.click(190, 288)  # Free drive
-        self.settle(1.0)
-        self.display.click(620, 322)  # Winter World, 25000
-        dialog = self.keep("unlock_dialog", self.settle(0.8))
+        orange = play_through.orange
+        self.keep("menu", self.wait_until(lambda p: orange(p.at(55, 110)) and orange(p.at(55, 266)), 2.0))
+        panel = self.keep("free_drive_setup", self.click_until(190, 288, lambda p: orange(p.at(430, 605))))  # Free drive
+        self.expect(orange(panel.at(430, 605)), "the free-drive panel is not showing")
+        # Winter World, 25000
+        dialog = self.keep("unlock_dialog", self.click_until(620, 322, lambda p: orange(p.at(600, 480)), 0.8))
         self.expect(play_through.orange(dialog.at(600, 480)), "the unlock dialog is not showing")
         self.display.click(670, 480)  # Unlock
         self.keep("unlocked", self.settle(1.0))
