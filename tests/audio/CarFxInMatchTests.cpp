@@ -251,15 +251,15 @@ TEST_F(CarFxInMatchTest, ACarHittingAnotherInADemolitionIsHeardAndThrowsSparks) 
     const auto& crashClips = CarEffects::I()->crashAudio;
     std::set<const AudioClip*> crash;
     for (const auto& c : crashClips) crash.insert(c.get());
-    // Sent at 20 m/s straight at the nearest opponent.
+    // Sent at 20 m/s straight at the nearest opponent (the arena's starts lie up to 40 m apart).
     auto* body = me->gameObject()->GetComponent<Rigidbody>();
     ASSERT_NE(body, nullptr);
     bool heard = false;
     int bursts = 0;
-    for (int f = 0; f < 120 && !(heard && bursts > 0); ++f) {
+    for (int f = 0; f < 300 && !(heard && bursts > 0); ++f) {
         Vector3 to = other->position() - me->position();
         to.y = 0;
-        if (f < 60) body->SetVelocity(to.normalized() * 20.0f);
+        if (f < 240) body->SetVelocity(to.normalized() * 20.0f);
         Step();
         heard = heard || Loudest(crash).clip != nullptr;
         bursts = 0;
