@@ -22,6 +22,7 @@
 #include "platform/audio/Audio.h"
 #include "platform/engine/Resources.h"
 #include "platform/input/ScriptedInput.h"
+#include "platform/math/Random.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Light.h"
 #include "platform/render/QualitySettings.h"
@@ -238,6 +239,8 @@ TEST_F(CarFxInMatchTest, AWreckedCarFallsSilentAndSmokesAndBurns) {
 TEST_F(CarFxInMatchTest, ACarHittingAnotherInADemolitionIsHeardAndThrowsSparks) {
     UtilityData::sceneMode = UtilityData::SceneMode::Demolition;
     UtilityData::demoTrack = 0;
+    // The computer drivers decide on the global generator: seeded, the opponents drive the same way every run.
+    Random::InitState(5);
     Utility::LoadLevel(Tracks::I()->GetTrack(Tracks::ModeDemolition, 0)->sceneName, UtilityData::MatchType::Default, false);
     ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == GameManagerBase::State::Playing; }, 15.0));
     GameManagerBase* gm = GameManagerBase::Instance();
