@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include <vorbis/vorbisenc.h>
-
 #include "platform/audio/AudioFixture.h"
+#include "sounds/Dsp.h"
 
 namespace engine::testing {
 namespace {
@@ -34,53 +33,12 @@ std::string Wav(int channels, int rate, int bits, const std::vector<std::int16_t
     return "RIFF" + u32(std::uint32_t(body.size())) + body;
 }
 
-// A mono Ogg Vorbis stream of the samples (what the content tool writes for music, in one channel).
-std::string Ogg(const std::vector<std::int16_t>& samples, int rate) {
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    EXPECT_EQ(vorbis_encode_init_vbr(&vi, 1, rate, 0.5f), 0);
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, 7);
-    std::string out;
-    auto pages = [&](bool flush) {
-        ogg_page og;
-        while (flush ? ogg_stream_flush(&os, &og) : ogg_stream_pageout(&os, &og)) {
-            out.append(reinterpret_cast<const char*>(og.header), std::size_t(og.header_len));
-            out.append(reinterpret_cast<const char*>(og.body), std::size_t(og.body_len));
-        }
-    };
-    ogg_packet h, hc, hcode;
-    vorbis_analysis_headerout(&vd, &vc, &h, &hc, &hcode);
-    ogg_stream_packetin(&os, &h);
-    ogg_stream_packetin(&os, &hc);
-    ogg_stream_packetin(&os, &hcode);
-    pages(true);
-    float** buf = vorbis_analysis_buffer(&vd, int(samples.size()));
-    for (std::size_t i = 0; i < samples.size(); ++i) buf[0][i] = float(samples[i]) / 32768.0f;
-    vorbis_analysis_wrote(&vd, int(samples.size()));
-    vorbis_analysis_wrote(&vd, 0);
-    while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-        vorbis_analysis(&vb, nullptr);
-        vorbis_bitrate_addblock(&vb);
-        ogg_packet op;
-        while (vorbis_bitrate_flushpacket(&vd, &op)) {
-            ogg_stream_packetin(&os, &op);
-            pages(false);
-        }
-    }
-    pages(true);
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
+// An Ogg Vorbis stream of the samples as the content tool writes music: stereo at 44.1 kHz, the samples in both
+// channels.
+std::string Ogg(const std::vector<std::int16_t>& samples) {
+    snd::Stereo st(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) st.l[i] = st.r[i] = float(samples[i]) / 32768.0f;
+    return snd::OggVorbis(st, 0.5f, 7);
 }
 
 class ClipTest : public AudioFixture {};
@@ -140,12 +98,12 @@ namespace {
 // plays it, so a run without one (the null back-end) never holds its samples.
 TEST_F(ClipTest, AnOggClipKnowsItsLengthAndDecodesOnlyWhenItsSamplesAreNeeded) {
     const std::vector<std::int16_t> tone = Tone(0.75f)->samples();
-    const std::string bytes = Ogg(tone, 44100);
+    const std::string bytes = Ogg(tone);
     auto clip = AudioClip::FromOggVorbis(bytes, "tune");
     ASSERT_TRUE(clip);
     EXPECT_FALSE(clip->decoded());
-    EXPECT_EQ(clip->channels(), 1);
-    EXPECT_EQ(clip->frequency(), 44100);
+    EXPECT_EQ(clip->channels(), 2);
+    EXPECT_EQ(clip->frequency(), snd::kRate);
     EXPECT_EQ(clip->frames(), tone.size());
 
     AudioSource* src = SourceAt({0, 0, 2}, clip);
@@ -157,16 +115,19 @@ TEST_F(ClipTest, AnOggClipKnowsItsLengthAndDecodesOnlyWhenItsSamplesAreNeeded) {
 
     const auto& s = clip->samples();
     EXPECT_TRUE(clip->decoded());
-    ASSERT_EQ(s.size(), tone.size());
+    ASSERT_EQ(s.size(), 2 * tone.size()) << "interleaved stereo";
     EXPECT_EQ(clip->frames(), tone.size());
-    // Lossy, but the same tone: the decoded signal follows the original closely.
-    double dot = 0, aa = 0, bb = 0;
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        dot += double(s[i]) * tone[i];
-        aa += double(s[i]) * s[i];
-        bb += double(tone[i]) * tone[i];
+    // Lossy, but the same tone: each decoded channel follows the original closely.
+    for (std::size_t c = 0; c < 2; ++c) {
+        double dot = 0, aa = 0, bb = 0;
+        for (std::size_t i = 0; i < tone.size(); ++i) {
+            const double v = s[2 * i + c];
+            dot += v * tone[i];
+            aa += v * v;
+            bb += double(tone[i]) * tone[i];
+        }
+        EXPECT_GT(dot / std::sqrt(aa * bb), 0.98) << "channel " << c;
     }
-    EXPECT_GT(dot / std::sqrt(aa * bb), 0.98);
     EXPECT_EQ(&clip->samples(), &s) << "decoded once";
 
     EXPECT_FALSE(AudioClip::FromOggVorbis(bytes.substr(0, 20), "cut in the headers"));
@@ -175,7 +136,7 @@ TEST_F(ClipTest, AnOggClipKnowsItsLengthAndDecodesOnlyWhenItsSamplesAreNeeded) {
 // With a device running (the recording back-end here) a clip is decoded as it loads, so its first play does not
 // stall a frame; a clip loaded before the device started is decoded when the device first plays it.
 TEST_F(ClipTest, AnOggClipPlayedByADeviceIsDecodedAndHeard) {
-    const std::string bytes = Ogg(Tone(0.5f)->samples(), 44100);
+    const std::string bytes = Ogg(Tone(0.5f)->samples());
     auto early = AudioClip::FromOggVorbis(bytes, "loaded silently");
     ASSERT_TRUE(early);
     std::string error;
