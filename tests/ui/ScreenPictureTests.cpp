@@ -26,6 +26,10 @@ struct Gpu {
 };
 Gpu& SharedGpu() {
     static Gpu* g = [] {
+        // No shader disk cache, no rasterizer threads: as in tests/platform/render/RenderTestSupport.cpp, so the
+        // leak checker's stop-the-world at exit meets no Mesa thread.
+        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        setenv("LP_NUM_THREADS", "0", 0);
         auto* gpu = new Gpu();
         gpu->context = engine::gl::EglContext::Create(gpu->error);
         if (gpu->context) gpu->device = engine::GraphicsDevice::Create(gpu->error);

@@ -11,9 +11,11 @@ using namespace engine;
 Gpu& SharedGpu() {
     static Gpu* gpu = [] {
         // The context is kept until the process ends. Mesa's shader disk cache writes from a thread of its own,
-        // which may still be running then; the leak checker's stop-the-world at exit crashes on it (seen as
-        // "Tracer caught signal 11" after a test that compiled new shaders). The tests compile without it.
+        // and the software rasterizer keeps a pool of threads; either may still be running then, and the leak
+        // checker's stop-the-world at exit crashes on them now and then (seen as "Tracer caught signal 11" after
+        // a picture test). The tests compile without the disk cache and rasterize on the calling thread.
         setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
+        setenv("LP_NUM_THREADS", "0", 0);
         auto* g = new Gpu();
         g->context = gl::EglContext::Create(g->error);
         if (g->context) g->device = GraphicsDevice::Create(g->error);
