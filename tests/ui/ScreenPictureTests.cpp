@@ -10,8 +10,8 @@
 #include "platform/engine/Resources.h"
 #include "platform/render/Camera.h"
 #include "platform/render/GraphicsDevice.h"
+#include "platform/render/RenderTestSupport.h"
 #include "platform/render/Screen.h"
-#include "platform/render/gl/EglContext.h"
 #include "platform/ui/Canvas.h"
 #include "vehicle/Kyvo_CarControllerV3.h"
 
@@ -19,24 +19,7 @@ namespace {
 
 using engine::GameObject;
 
-struct Gpu {
-    std::unique_ptr<engine::gl::EglContext> context;
-    std::unique_ptr<engine::GraphicsDevice> device;
-    std::string error;
-};
-Gpu& SharedGpu() {
-    static Gpu* g = [] {
-        // No shader disk cache, no rasterizer threads: as in tests/platform/render/RenderTestSupport.cpp, so the
-        // leak checker's stop-the-world at exit meets no Mesa thread.
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        setenv("LP_NUM_THREADS", "0", 0);
-        auto* gpu = new Gpu();
-        gpu->context = engine::gl::EglContext::Create(gpu->error);
-        if (gpu->context) gpu->device = engine::GraphicsDevice::Create(gpu->error);
-        return gpu;
-    }();
-    return *g;
-}
+using rendertest::SharedGpu;
 
 class ScreenPictures : public coretest::CoreFixture {
 protected:

@@ -7,31 +7,15 @@
 
 #include "platform/render/Camera.h"
 #include "platform/render/GraphicsDevice.h"
-#include "platform/render/gl/EglContext.h"
+#include "platform/render/RenderTestSupport.h"
 #include "platform/ui/Draw.h"
 
 namespace uitest {
 namespace ui = engine::ui;
 namespace {
 
-struct Gpu {
-    std::unique_ptr<engine::gl::EglContext> context;
-    std::unique_ptr<GraphicsDevice> device;
-    std::string error;
-};
-Gpu& SharedGpu() {
-    static Gpu* g = [] {
-        // No shader disk cache, no rasterizer threads: as in tests/platform/render/RenderTestSupport.cpp, so the
-        // leak checker's stop-the-world at exit meets no Mesa thread.
-        setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-        setenv("LP_NUM_THREADS", "0", 0);
-        auto* gpu = new Gpu();
-        gpu->context = engine::gl::EglContext::Create(gpu->error);
-        if (gpu->context) gpu->device = GraphicsDevice::Create(gpu->error);
-        return gpu;
-    }();
-    return *g;
-}
+using rendertest::Gpu;
+using rendertest::SharedGpu;
 
 class Pictures : public UiFixture {
 protected:
