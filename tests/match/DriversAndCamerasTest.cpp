@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "MatchFixture.h"
 #include "core/Save.h"
@@ -199,48 +201,74 @@ TEST_F(CameraTest, AHardHitShakesAtFullForceForAQuarterSecondAndTheOffsetSettles
     EXPECT_EQ(rig->curOffset, Vector3::zero()) << "back at 10 m/s";
 }
 
-// Off until the camera mounts of the dressed car templates are checked: with them the camera sits more than 12 m
-// from the car in most frames (with the stand-in car of the bundle it passed).
-TEST_F(CameraTest, TheChaseCameraFollowsACarRoundACircuitWithTheCarInSight) {
+// The computer drives the player's car round a circuit and on every arena; the player's chase camera follows it
+// by itself (as the player's own driver sets it up), stays close behind and keeps the car in sight: no wall and
+// no ground between the car and the eye (the arenas' rising ground included).
+TEST_F(CameraTest, TheChaseCameraFollowsTheComputerDrivenCarOnACircuitAndEveryArenaWithTheCarInSight) {
     matchtest::RecordingHud hud;
     MatchHud::Install(&hud);
     GameManagerBase::aiDrivesPlayer = true;
+    struct Restore {
+        ~Restore() { GameManagerBase::aiDrivesPlayer = false; }
+    } restore;
     GameManagerBase::fixedSeed = 3;
-    UtilityData::sceneMode = UtilityData::SceneMode::Racing;
-    UtilityData::raceTrack = 0;
-    UtilityData::laps = 1;
-    Utility::LoadLevel(Tracks::I()->tracksRace[0].sceneName, UtilityData::MatchType::Default, false);
-    ASSERT_TRUE(StepUntil([] { return GameManagerBase::Instance() && GameManagerBase::Instance()->playerCarTransform(); }));
-    GameManagerBase* gm = GameManagerBase::Instance();
-    Transform* car = gm->playerCarTransform();
-    PlayerCameraManager* cams = PlayerCameraManager::I();
-    ASSERT_NE(cams, nullptr);
-    cams->Setup(car);
-    ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == GameManagerBase::State::Playing; }, 10.0));
-    Camera* cam = cams->ActiveCam();
-    ASSERT_NE(cam, nullptr);
-    int frames = 0, blocked = 0;
-    int far = 0;
-    const Vector3 start = car->position();
-    float travelled = 0.0f;
-    Vector3 last = start;
-    for (int f = 0; f < 60 * 60; ++f) {
-        StepFrames(1);
-        const Vector3 mount = car->position() + Vector3::up() * 1.2f;
-        const Vector3 eye = cam->transform()->position();
-        const Vector3 d = eye - mount;
-        if (d.magnitude() > 12.0f) ++far;  // a reset of the car moves it away from its camera for a moment
-        RaycastHit hit;
-        if (Physics::Raycast(mount, d, hit, d.magnitude(), 1 << 0, QueryTriggerInteraction::Ignore)) ++blocked;
-        ++frames;
-        travelled += Vector3::Distance(car->position(), last);
-        last = car->position();
+    struct Case {
+        UtilityData::SceneMode mode;
+        int track;
+        int seconds;
+        float minTravel;
+    };
+    std::vector<Case> cases{{UtilityData::SceneMode::Racing, 0, 60, 400.0f}};
+    for (int i = 0; i < Tracks::I()->TrackCount(Tracks::ModeDemolition); ++i)
+        cases.push_back({UtilityData::SceneMode::Demolition, i, 30, 60.0f});
+    Ref<GameManagerBase> previous;
+    for (const Case& c : cases) {
+        const bool race = c.mode == UtilityData::SceneMode::Racing;
+        const std::string what = (race ? "circuit " : "arena ") + std::to_string(c.track);
+        UtilityData::sceneMode = c.mode;
+        UtilityData::raceTrack = UtilityData::demoTrack = c.track;
+        UtilityData::difficultyDemo = 2;
+        UtilityData::laps = 1;
+        Utility::LoadLevel(Tracks::I()->GetTrack(race ? Tracks::ModeRace : Tracks::ModeDemolition, c.track)->sceneName,
+                           UtilityData::MatchType::Default, false);
+        // The last match's manager lasts until the new scene replaces it.
+        ASSERT_TRUE(StepUntil([&] {
+            return !previous && GameManagerBase::Instance() && GameManagerBase::Instance()->playerCarTransform();
+        })) << what;
+        GameManagerBase* gm = GameManagerBase::Instance();
+        previous = gm;
+        Transform* car = gm->playerCarTransform();
+        ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == GameManagerBase::State::Playing; }, 10.0)) << what;
+        PlayerCameraManager* cams = PlayerCameraManager::I();
+        ASSERT_NE(cams, nullptr) << what;
+        EXPECT_TRUE(cams->setup) << what;
+        EXPECT_EQ(cams->carTransform.get(), car) << what;
+        Camera* cam = cams->ActiveCam();
+        ASSERT_NE(cam, nullptr) << what;
+        int frames = 0, blocked = 0, far = 0;
+        float travelled = 0.0f;
+        Vector3 last = car->position();
+        for (int f = 0; f < c.seconds * 60; ++f) {
+            StepFrames(1);
+            const auto* ctl = car->gameObject()->GetComponent<Kyvo_CarControllerV3>();
+            if (!ctl || ctl->destroyed || GameManagerBase::state != GameManagerBase::State::Playing)
+                break;  // wrecked or over: the game-over orbit takes over
+            const Vector3 mount = car->position() + Vector3::up() * 1.2f;
+            const Vector3 eye = cam->transform()->position();
+            const Vector3 d = eye - mount;
+            if (d.magnitude() > 12.0f) ++far;  // a reset of the car moves it away from its camera for a moment
+            RaycastHit hit;
+            if (Physics::Raycast(mount, d, hit, d.magnitude(), 1 << 0, QueryTriggerInteraction::Ignore)) ++blocked;
+            ++frames;
+            travelled += Vector3::Distance(car->position(), last);
+            last = car->position();
+        }
+        ASSERT_GT(frames, 0) << what;
+        EXPECT_GT(travelled, c.minTravel) << what << ": the car drove about";
+        EXPECT_LT(static_cast<double>(far) / frames, 0.10) << what << ": the camera stays close behind";
+        EXPECT_LT(static_cast<double>(blocked) / frames, 0.03) << what << ": the car is hidden behind a wall or the ground";
     }
-    GameManagerBase::aiDrivesPlayer = false;
-    EXPECT_GT(travelled, 400.0f) << "the car drove a good part of the lap";
-    // The car is put back on the track now and then (a reset jumps it away from its camera for a moment).
-    EXPECT_LT(static_cast<double>(far) / frames, 0.10) << "the camera stays close behind";
-    EXPECT_LT(static_cast<double>(blocked) / frames, 0.03) << "the car is hidden behind a wall or the ground";
+    GameManagerBase::fixedSeed.reset();
 }
 
 }  // namespace
