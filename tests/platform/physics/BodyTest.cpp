@@ -156,6 +156,55 @@ TEST_F(BodyTest, CollisionMatrixChangesReachPairsThatAlreadyTouch) {
     }
 }
 
+// Static geometry never wakes by itself, so a body asleep on or beside it is not tested against it each step; a
+// static collider that is moved, switched on or switched off wakes the bodies within its bounds, on a box floor and
+// on a triangle-mesh floor alike.
+TEST_F(BodyTest, StaticGeometryChangedBesideASleepingBodyWakesIt) {
+    enum class Change { MovedIntoIt, SwitchedOnOverIt, FloorSwitchedOff };
+    for (bool meshFloor : {false, true}) {
+        for (Change change : {Change::MovedIntoIt, Change::SwitchedOnOverIt, Change::FloorSwitchedOff}) {
+            SCOPED_TRACE(::testing::Message() << "mesh floor " << meshFloor << ", change " << int(change));
+            Collider* floor = nullptr;
+            if (meshFloor) {
+                GameObject* g = GameObject::Create("MeshFloor");
+                auto* mesh = g->AddComponent<MeshCollider>();
+                mesh->SetSharedMesh(wrk_test::MakeArenaMesh(20, 60.0f, 0.0f));
+                floor = mesh;
+            } else {
+                floor = MakeFloor();
+            }
+            Rigidbody* crate = Crate(Vector3(0.0f, 0.5f, 0.0f));
+            GameObject* block = GameObject::Create("Block");
+            block->transform()->SetPosition(Vector3(5.0f, 0.5f, 0.0f));
+            block->AddComponent<BoxCollider>();
+            if (change == Change::SwitchedOnOverIt) {
+                block->transform()->SetPosition(Vector3(0.8f, 0.5f, 0.0f));
+                block->SetActive(false);
+            }
+            Seconds(3.0f);
+            ASSERT_TRUE(crate->IsSleeping());
+            Seconds(1.0f);
+            ASSERT_TRUE(crate->IsSleeping());  // resting on static geometry keeps it asleep
+            ASSERT_NEAR(crate->transform()->position().y, 0.5f, 0.05f);
+            switch (change) {
+                case Change::MovedIntoIt: block->transform()->SetPosition(Vector3(0.8f, 0.5f, 0.0f)); break;
+                case Change::SwitchedOnOverIt: block->SetActive(true); break;
+                case Change::FloorSwitchedOff: floor->gameObject()->SetActive(false); break;
+            }
+            Seconds(1.0f);
+            if (change == Change::FloorSwitchedOff) {
+                EXPECT_LT(crate->transform()->position().y, -1.0f);  // falls
+            } else {
+                EXPECT_LT(crate->transform()->position().x, -0.15f);  // pushed out of the block
+                EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.1f);
+            }
+            Object::DestroyImmediate(crate->gameObject());
+            Object::DestroyImmediate(block);
+            Object::DestroyImmediate(floor->gameObject());
+        }
+    }
+}
+
 TEST_F(BodyTest, HingeStaysWithinItsLimits) {
     Physics::SetGravity(Vector3::zero());
     Rigidbody* door = Crate(Vector3(0.5f, 1.0f, 0.0f), Vector3(1.0f, 2.0f, 0.1f), "Door");

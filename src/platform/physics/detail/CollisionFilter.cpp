@@ -76,8 +76,27 @@ void World::WakeTouching(btCollisionObject* obj) {
         const btCollisionObject* other = nullptr;
         if (m->getBody0() == obj) other = m->getBody1();
         else if (m->getBody1() == obj) other = m->getBody0();
-        if (other) const_cast<btCollisionObject*>(other)->activate(true);
+        // Static geometry stays asleep (a body asleep on it is then not tested against it).
+        if (other && !other->isStaticObject()) const_cast<btCollisionObject*>(other)->activate(true);
     }
+}
+
+void World::WakeOverlapping(btCollisionObject* obj) {
+    WakeTouching(obj);
+    // A body asleep beside static geometry has no contact with it yet (a pair with a sleeping body and sleeping
+    // static geometry is not tested): the bodies whose bounds overlap it wake up.
+    if (!obj->getBroadphaseHandle()) return;
+    struct Waker final : btBroadphaseAabbCallback {
+        const btCollisionObject* self = nullptr;
+        bool process(const btBroadphaseProxy* proxy) override {
+            auto* o = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            if (o != self && !o->isStaticOrKinematicObject()) o->activate(true);
+            return true;
+        }
+    } waker;
+    waker.self = obj;
+    const btBroadphaseProxy* h = obj->getBroadphaseHandle();
+    broadphase_->aabbTest(h->m_aabbMin, h->m_aabbMax, waker);
 }
 
 void World::RefreshProxy(btCollisionObject* obj) {

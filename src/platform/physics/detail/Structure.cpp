@@ -97,7 +97,8 @@ void World::DetachCollider(Collider& c) {
         case ColliderRole::Static:
         case ColliderRole::Trigger:
             if (s.object) {
-                WakeTouching(s.object.get());
+                if (s.role == ColliderRole::Static) WakeOverlapping(s.object.get());
+                else WakeTouching(s.object.get());
                 world_->removeCollisionObject(s.object.get());
                 s.object.reset();
             }
@@ -144,7 +145,12 @@ void World::AttachCollider(Collider& c, ColliderRole role, Rigidbody* owner) {
     s.object->setFriction(MaterialFriction(&c));
     s.object->setRestitution(MaterialBounciness(&c));
     world_->addCollisionObject(s.object.get());
-    if (role == ColliderRole::Static) WakeTouching(s.object.get());
+    if (role == ColliderRole::Static) {
+        // Static geometry never moves by itself: marked asleep (as Bullet marks static rigid bodies), so that a
+        // body asleep on it is not tested against it every step, and its bounds are not taken anew every step.
+        s.object->setActivationState(ISLAND_SLEEPING);
+        WakeOverlapping(s.object.get());
+    }
 }
 
 btTransform World::BodyFrame(const Rigidbody& rb) const {
@@ -373,8 +379,9 @@ void World::SyncTransforms() {
                 }
             } else if (s.object) {
                 s.object->setWorldTransform(PoseOf(t, c->localCenter()));
+                if (s.role == ColliderRole::Static) WakeOverlapping(s.object.get());  // where it was
                 world_->updateSingleAabb(s.object.get());
-                if (s.role == ColliderRole::Static) WakeTouching(s.object.get());
+                if (s.role == ColliderRole::Static) WakeOverlapping(s.object.get());  // where it is
             }
         }
         if (s.object) {

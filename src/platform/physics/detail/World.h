@@ -182,6 +182,7 @@ private:
     void WriteBack();
     // CollisionFilter.cpp
     void WakeTouching(btCollisionObject* obj);
+    void WakeOverlapping(btCollisionObject* obj);  // WakeTouching, and the bodies within its bounds
     void RefreshProxy(btCollisionObject* obj);
     // Joints.cpp
     void BuildJoint(Joint& j);
