@@ -2,13 +2,14 @@
 // fixed physics step with a fixed frame time, and reports how it went and what it cost.
 //
 //   match_driver --mode demolition|race --track N --cars N --difficulty N --laps N --seed N --workers N
-//                --max-seconds S
+//                --max-seconds S [--car-stats FILE]
 //
 // A progress line goes to standard error now and then; the last line on standard output is one JSON object:
 // sim_s, wall_s, ratio (the match once its cars are placed; loading the scene and the cars is load_s), phases
 // (name -> seconds), peak_rss_mb, winner, cars (name, place, health, laps, wrecked) and hash (positions, rotations, velocities and
 // health of every car at the end). The same seed on the same build and machine gives the same hash. Exit status:
 // 0 the match ended, 1 --max-seconds ran out first, 2 bad arguments (or a scene without a match manager).
+// --car-stats writes what each car did (MatchCarStats.h) to FILE, one JSON object a line.
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
@@ -26,6 +28,7 @@
 #include <nlohmann/json.hpp>
 
 #include "BenchSetup.h"
+#include "MatchCarStats.h"
 #include "core/GameSettings.h"
 #include "core/Tracks.h"
 #include "core/Utility.h"
@@ -56,12 +59,13 @@ struct Options {
     std::string mode = "demolition";
     int track = 0, cars = 8, difficulty = 2, laps = 2, seed = 1, workers = 1;
     double maxSeconds = 600.0;
+    std::string carStats;  // file for the per-car statistics, or none
 };
 
 int Usage(const std::string& why) {
     std::cerr << "match_driver: " << why << "\n"
               << "usage: match_driver --mode demolition|race --track N --cars N --difficulty N --laps N --seed N"
-                 " --workers N --max-seconds S\n";
+                 " --workers N --max-seconds S [--car-stats FILE]\n";
     return 2;
 }
 
@@ -92,6 +96,10 @@ std::optional<Options> Parse(int argc, char** argv, std::string& error) {
         else if (a == "--laps") ok = ParseInt(v, o.laps) && o.laps >= 1 && o.laps <= 50;
         else if (a == "--seed") ok = ParseInt(v, o.seed);
         else if (a == "--workers") ok = ParseInt(v, o.workers) && o.workers >= 0;
+        else if (a == "--car-stats") {
+            o.carStats = v;
+            ok = !o.carStats.empty();
+        }
         else if (a == "--max-seconds") {
             char* end = nullptr;
             o.maxSeconds = std::strtod(v, &end);
@@ -173,7 +181,7 @@ struct Run {
 };
 
 // Steps the match at the fixed frame until it ends or --max-seconds of play have passed.
-Run Play(const Options& opt, bool race) {
+Run Play(const Options& opt, bool race, MatchCarStats* stats) {
     Run r;
     const auto wallStart = std::chrono::steady_clock::now();
     double lastReport = 0.0, simAtStart = -1.0;
@@ -181,6 +189,7 @@ Run Play(const Options& opt, bool race) {
         Loop::Step(kFrame);
         if (GameManagerBase::state == GameManagerBase::State::Playing && simAtStart < 0) simAtStart = r.sim;
         r.sim += kFrame;
+        if (stats) stats->Frame(kFrame);
         if (Ended(race)) {
             r.done = true;
             break;
@@ -301,7 +310,8 @@ int main(int argc, char** argv) {
     }
     Physics::ResetStepTimes();
     Profile::Reset();
-    const Run run = Play(opt, race);
+    MatchCarStats stats;
+    const Run run = Play(opt, race, opt.carStats.empty() ? nullptr : &stats);
     Profile::enabled = false;
 
     nlohmann::ordered_json out;
@@ -314,6 +324,11 @@ int main(int argc, char** argv) {
     out["workers"] = Jobs::workerCount();
     DescribeCars(race, out);
 
+    if (!opt.carStats.empty()) {
+        std::ofstream f(opt.carStats);
+        for (const auto& line : stats.Lines()) f << line.dump() << "\n";
+        if (!f) std::cerr << "match_driver: could not write " << opt.carStats << "\n";
+    }
     Runtime::Shutdown();
     std::cout << out.dump() << std::endl;
     return run.done ? 0 : 1;

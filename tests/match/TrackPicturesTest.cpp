@@ -3,6 +3,7 @@
 // show the place (ground below the horizon, not just the sky colour). Skipped without off-screen OpenGL.
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 #include "MatchFixture.h"
@@ -168,17 +169,33 @@ TEST_F(TrackPicturesTest, EveryArenaFromAboveDuringADemolition) {
     GameManagerBase::fixedSeed.reset();
 }
 
-TEST_F(TrackPicturesTest, ADemolitionMatchAndARaceThroughThePlayersChaseCamera) {
+// Every arena and a circuit through the player's own chase camera (the player's driver, as in the game), a few
+// seconds after the start: match_demolition<i>.png, match_race.png, and the other rigs on the first arena.
+TEST_F(TrackPicturesTest, EveryArenaAndARaceThroughThePlayersChaseCamera) {
     matchtest::RecordingHud hud;
     MatchHud::Install(&hud);
     GameManagerBase::fixedSeed = 2;
-    for (auto mode : {UtilityData::SceneMode::Demolition, UtilityData::SceneMode::Racing}) {
-        const bool race = mode == UtilityData::SceneMode::Racing;
-        UtilityData::sceneMode = mode;
+    struct Shot {
+        UtilityData::SceneMode mode;
+        int track;
+    };
+    std::vector<Shot> shots;
+    for (int i = 0; i < Tracks::I()->TrackCount(Tracks::ModeDemolition); ++i)
+        shots.push_back({UtilityData::SceneMode::Demolition, i});
+    shots.push_back({UtilityData::SceneMode::Racing, 1});
+    Ref<GameManagerBase> previous;
+    for (const Shot& shot : shots) {
+        const bool race = shot.mode == UtilityData::SceneMode::Racing;
+        UtilityData::sceneMode = shot.mode;
+        UtilityData::demoTrack = UtilityData::raceTrack = shot.track;
         UtilityData::laps = 1;
-        Utility::LoadLevel(Tracks::I()->GetTrack(race ? Tracks::ModeRace : Tracks::ModeDemolition, race ? 1 : 0)->sceneName,
+        Utility::LoadLevel(Tracks::I()->GetTrack(race ? Tracks::ModeRace : Tracks::ModeDemolition, shot.track)->sceneName,
                            UtilityData::MatchType::Default, false);
-        ASSERT_TRUE(StepUntil([] { return GameManagerBase::Instance() && GameManagerBase::Instance()->playerCarTransform(); }));
+        // The last match's manager lasts until the new scene replaces it.
+        ASSERT_TRUE(StepUntil([&] {
+            return !previous && GameManagerBase::Instance() && GameManagerBase::Instance()->playerCarTransform();
+        }));
+        previous = GameManagerBase::Instance();
         ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == GameManagerBase::State::Playing; }, 10.0));
         StepFrames(150);  // the loading screen has faded and the cars are on their way
         PlayerCameraManager* cams = PlayerCameraManager::I();
@@ -188,13 +205,13 @@ TEST_F(TrackPicturesTest, ADemolitionMatchAndARaceThroughThePlayersChaseCamera) 
         d->RenderFrame();
         RenderTarget screen = d->screen();
         Image img = d->ReadFramebuffer(screen.framebuffer, 0, 0, screen.width, screen.height, 4);
-        const std::string name = race ? "match_race.png" : "match_demolition.png";
+        const std::string name = race ? "match_race.png" : "match_demolition" + std::to_string(shot.track) + ".png";
         img.SavePng((out_ / name).string());
         // The player's car sits in the lower middle of the chase view: it is not the sky colour there.
         const uint8_t* p = img.At(img.width / 2, img.height * 3 / 5);
         const Color32 sky = cams->ActiveCam()->backgroundColor;
         EXPECT_GT(std::abs(p[0] - sky.r) + std::abs(p[1] - sky.g) + std::abs(p[2] - sky.b), 30) << name;
-        if (race) continue;
+        if (race || shot.track != 0) continue;
         // The other rigs of the demolition car, for a look: cockpit, hood, wheel (then back to the chase rig).
         for (std::size_t k = 1; k < cams->cameras.size(); ++k) {
             cams->CycleCameras();
