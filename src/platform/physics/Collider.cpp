@@ -34,10 +34,12 @@ void Collider::SetIsTrigger(bool trigger) {
 
 void Collider::SetSharedMaterial(std::shared_ptr<PhysicMaterial> material) {
     material_ = std::move(material);
-    if (state_->object) {
-        state_->object->setFriction(material_ ? material_->friction : 0.6f);
-        state_->object->setRestitution(material_ ? material_->bounciness : 0.0f);
-    }
+    auto apply = [this](btCollisionObject* o) {
+        o->setFriction(material_ ? material_->friction : 0.6f);
+        o->setRestitution(material_ ? material_->bounciness : 0.0f);
+    };
+    if (state_->object) apply(state_->object.get());
+    for (auto& tile : state_->tiles) apply(tile->object.get());
 }
 
 Rigidbody* Collider::attachedRigidbody() const { return state_->owner; }

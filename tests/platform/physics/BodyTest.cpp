@@ -173,12 +173,12 @@ TEST_F(BodyTest, StaticGeometryChangedBesideASleepingBodyWakesIt) {
             } else {
                 floor = MakeFloor();
             }
-            Rigidbody* crate = Crate(Vector3(0.0f, 0.5f, 0.0f));
+            Rigidbody* crate = Crate(Vector3(0.3f, 0.5f, 0.2f));
             GameObject* block = GameObject::Create("Block");
-            block->transform()->SetPosition(Vector3(5.0f, 0.5f, 0.0f));
+            block->transform()->SetPosition(Vector3(5.0f, 0.5f, 0.2f));
             block->AddComponent<BoxCollider>();
             if (change == Change::SwitchedOnOverIt) {
-                block->transform()->SetPosition(Vector3(0.8f, 0.5f, 0.0f));
+                block->transform()->SetPosition(Vector3(1.1f, 0.5f, 0.2f));
                 block->SetActive(false);
             }
             Seconds(3.0f);
@@ -187,7 +187,7 @@ TEST_F(BodyTest, StaticGeometryChangedBesideASleepingBodyWakesIt) {
             ASSERT_TRUE(crate->IsSleeping());  // resting on static geometry keeps it asleep
             ASSERT_NEAR(crate->transform()->position().y, 0.5f, 0.05f);
             switch (change) {
-                case Change::MovedIntoIt: block->transform()->SetPosition(Vector3(0.8f, 0.5f, 0.0f)); break;
+                case Change::MovedIntoIt: block->transform()->SetPosition(Vector3(1.1f, 0.5f, 0.2f)); break;
                 case Change::SwitchedOnOverIt: block->SetActive(true); break;
                 case Change::FloorSwitchedOff: floor->gameObject()->SetActive(false); break;
             }
@@ -195,7 +195,7 @@ TEST_F(BodyTest, StaticGeometryChangedBesideASleepingBodyWakesIt) {
             if (change == Change::FloorSwitchedOff) {
                 EXPECT_LT(crate->transform()->position().y, -1.0f);  // falls
             } else {
-                EXPECT_LT(crate->transform()->position().x, -0.15f);  // pushed out of the block
+                EXPECT_LT(crate->transform()->position().x, 0.15f);  // pushed out of the block
                 EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.1f);
             }
             Object::DestroyImmediate(crate->gameObject());
@@ -203,6 +203,79 @@ TEST_F(BodyTest, StaticGeometryChangedBesideASleepingBodyWakesIt) {
             Object::DestroyImmediate(floor->gameObject());
         }
     }
+}
+
+// A static triangle mesh much larger than a car enters the world in tiles with tight bounds; it still acts as one
+// collider: rays report the mesh's own triangle and one hit, a body across the tiles' borders has one contact
+// with it, and its material, layer and pose reach every part of it.
+TEST_F(BodyTest, ALargeStaticMeshActsAsOneCollider) {
+    constexpr int kCells = 50;
+    constexpr float kSize = 200.0f, kCell = kSize / float(kCells);
+    GameObject* ground = GameObject::Create("Ground");
+    auto* mesh = ground->AddComponent<MeshCollider>();
+    mesh->SetSharedMesh(wrk_test::MakeArenaMesh(kCells, kSize, 0.0f));
+    auto* groundRec = ground->AddComponent<Recorder>();
+    Steps(1);
+
+    // The triangle under a point: two a cell, row by row; the first holds the half towards the cell's low corner.
+    struct Probe { float x, z; };
+    for (Probe p : {Probe{-97.3f, -98.9f}, Probe{0.5f, 0.3f}, Probe{61.7f, -33.2f}, Probe{-4.1f, 19.9f}, Probe{98.8f, 97.5f}}) {
+        SCOPED_TRACE(::testing::Message() << p.x << ", " << p.z);
+        const float fx = (p.x + 0.5f * kSize) / kCell, fz = (p.z + 0.5f * kSize) / kCell;
+        const int cx = int(fx), cz = int(fz);
+        const int expected = 2 * (cz * kCells + cx) + ((fx - float(cx)) + (fz - float(cz)) < 1.0f ? 0 : 1);
+        RaycastHit hit;
+        ASSERT_TRUE(Physics::Raycast(Vector3(p.x, 10.0f, p.z), Vector3::down(), hit));
+        EXPECT_EQ(hit.collider.get(), mesh);
+        EXPECT_EQ(hit.triangleIndex, expected);
+        EXPECT_NEAR(hit.distance, 10.0f, 1e-3f);
+        // A slanted ray across several tiles meets the mesh once.
+        auto all = Physics::RaycastAll(Vector3(p.x - 30.0f, 10.0f, p.z - 30.0f), Vector3(30.0f, -10.0f, 30.0f), 100.0f);
+        ASSERT_EQ(all.size(), 1u);
+        EXPECT_EQ(all[0].collider.get(), mesh);
+    }
+
+    // A crate over the corner where four tiles meet (tiles lie 24 m apart from the mesh's corner).
+    const float corner = -0.5f * kSize + 5.0f * 24.0f;
+    Rigidbody* crate = Crate(Vector3(corner, 2.0f, corner), Vector3(2.0f, 1.0f, 2.0f));
+    auto* rec = crate->gameObject()->AddComponent<Recorder>();
+    Seconds(4.0f);
+    EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.05f);
+    ASSERT_EQ(rec->contacts.size(), 1u);
+    EXPECT_EQ(rec->contacts[0].collider.get(), mesh);
+    EXPECT_EQ(groundRec->contacts.size(), 1u);
+    EXPECT_TRUE(crate->IsSleeping());
+
+    // Moved down by game code: the crate wakes and follows it down.
+    ground->transform()->SetPosition(Vector3(0.0f, -1.0f, 0.0f));
+    Seconds(2.0f);
+    EXPECT_NEAR(crate->transform()->position().y, -0.5f, 0.05f);
+    EXPECT_NEAR(crate->transform()->position().x, corner, 0.05f);
+
+    // A bouncy material reaches every tile: a ball dropped on another tile bounces.
+    auto rubber = std::make_shared<PhysicMaterial>("Rubber");
+    rubber->bounciness = 1.0f;
+    mesh->SetSharedMaterial(rubber);
+    Rigidbody* ball = Ball(Vector3(-60.0f, 4.0f, 70.0f));
+    ball->gameObject()->GetComponent<SphereCollider>()->SetSharedMaterial(rubber);
+    float highest = -10.0f;
+    bool landed = false;
+    for (int i = 0; i < 150; ++i) {
+        Steps(1);
+        const float y = ball->transform()->position().y;
+        if (y < 0.0f) landed = true;  // its centre went below 0 only on the way down to the floor at -1
+        if (landed) highest = std::max(highest, y);
+    }
+    EXPECT_TRUE(landed);
+    EXPECT_GT(highest, 1.5f);
+
+    // A layer that no longer collides with the crate's lets it fall through the whole mesh.
+    crate->gameObject()->SetLayer(9);
+    Physics::IgnoreLayerCollision(9, 12);
+    ground->SetLayer(12);
+    Seconds(1.0f);
+    EXPECT_LT(crate->transform()->position().y, -2.0f);
+    Physics::IgnoreLayerCollision(9, 12, false);
 }
 
 TEST_F(BodyTest, HingeStaysWithinItsLimits) {

@@ -142,7 +142,7 @@ struct QueryRayCallback final : btCollisionWorld::RayResultCallback {
         btVector3 n = normalInWorldSpace ? r.m_hitNormalLocal
                                          : r.m_collisionObject->getWorldTransform().getBasis() * r.m_hitNormalLocal;
         bool mesh = ActorOf(r.m_collisionObject)->kind != ActorKind::Body && world->IsTriangleMesh(*c);
-        int tri = mesh && r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
+        int tri = mesh && r.m_localShapeInfo ? MeshTriangleOf(*r.m_collisionObject, r.m_localShapeInfo->m_triangleIndex) : -1;
         Record(float(r.m_hitFraction), c, n, tri, r.m_collisionObject);
         return all ? m_closestHitFraction : r.m_hitFraction;  // all: keep looking
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The state the physics world keeps for each component, the user data of the Bullet objects, and the small
 // conversions every part of the world shares. Internal to the physics layer.
+#include <BulletCollision/CollisionShapes/btScaledBvhTriangleMeshShape.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <cmath>
@@ -25,6 +26,24 @@ struct Actor {
 
 enum class ColliderRole : std::uint8_t { None, Child, Static, Trigger };
 
+// One tile of a large static triangle mesh: the triangles near each other, a collision object of their own with
+// tight bounds (StaticTiles.cpp). The shape's user pointer is the tile.
+struct MeshTile {
+    std::vector<int> triangles;  // the mesh's index of each triangle of the tile
+    std::vector<float> vertices;
+    std::vector<std::uint32_t> indices;
+    std::unique_ptr<btTriangleIndexVertexArray> array;
+    std::unique_ptr<btBvhTriangleMeshShape> tree;
+    std::unique_ptr<btScaledBvhTriangleMeshShape> shape;
+    std::unique_ptr<btCollisionObject> object;
+};
+
+// The tiles of a static triangle mesh shape about tileSize apart in the world, or none when it lies within one
+// tile or cannot be read (it then stays one object).
+std::vector<std::unique_ptr<MeshTile>> SplitStaticMesh(const btCollisionShape& shape, float tileSize);
+// A triangle index reported for a tile's object, as the index in its whole mesh (others pass unchanged).
+int MeshTriangleOf(const btCollisionObject& object, int triangle);
+
 struct ColliderState {
     std::unique_ptr<btCollisionShape> shape;
     Vector3 shapeScale = Vector3::one();
@@ -33,7 +52,8 @@ struct ColliderState {
     Rigidbody* owner = nullptr;  // Child: the compound's body; Trigger: the body it moves with
     int childIndex = -1;
     btTransform childTransform = btTransform::getIdentity();  // Child: in the body's frame
-    std::unique_ptr<btCollisionObject> object;  // Static / Trigger
+    std::unique_ptr<btCollisionObject> object;  // Static / Trigger: the pose (and the world's object, untiled)
+    std::vector<std::unique_ptr<MeshTile>> tiles;  // Static: a large mesh's objects in the world, in place of object
     Actor actor;
     std::uint32_t seenVersion = 0;
     bool registered = false;
@@ -69,6 +89,16 @@ struct JointState {
     btQuaternion relRest = btQuaternion::getIdentity();
     btVector3 axisA{1, 0, 0};
 };
+
+// The collision objects a static or trigger collider has in the world: its tiles, or its one object.
+template <class F>
+void ForEachWorldObject(ColliderState& s, F&& f) {
+    if (!s.tiles.empty()) {
+        for (auto& t : s.tiles) f(t->object.get());
+    } else if (s.object) {
+        f(s.object.get());
+    }
+}
 
 inline btVector3 ToBt(const Vector3& v) { return btVector3(v.x, v.y, v.z); }
 inline Vector3 FromBt(const btVector3& v) { return Vector3(float(v.x()), float(v.y()), float(v.z())); }

@@ -11,6 +11,8 @@ namespace engine::physics_detail {
 namespace {
 constexpr float kSleepLinear = 0.1f;
 constexpr float kSleepAngular = 0.1f;
+// Static triangle meshes larger than this (m) enter the world in tiles about this size (StaticTiles.cpp).
+constexpr float kStaticTileSize = 24.0f;
 }  // namespace
 
 Rigidbody* World::FindBody(const Component& c) const {
@@ -96,12 +98,13 @@ void World::DetachCollider(Collider& c) {
             break;
         case ColliderRole::Static:
         case ColliderRole::Trigger:
-            if (s.object) {
-                if (s.role == ColliderRole::Static) WakeOverlapping(s.object.get());
-                else WakeTouching(s.object.get());
-                world_->removeCollisionObject(s.object.get());
-                s.object.reset();
-            }
+            ForEachWorldObject(s, [&](btCollisionObject* o) {
+                if (s.role == ColliderRole::Static) WakeOverlapping(o);
+                else WakeTouching(o);
+                world_->removeCollisionObject(o);
+            });
+            s.tiles.clear();
+            s.object.reset();
             break;
     }
     s.role = ColliderRole::None;
@@ -144,13 +147,24 @@ void World::AttachCollider(Collider& c, ColliderRole role, Rigidbody* owner) {
     s.object->setCollisionFlags(flags);
     s.object->setFriction(MaterialFriction(&c));
     s.object->setRestitution(MaterialBounciness(&c));
-    world_->addCollisionObject(s.object.get());
-    if (role == ColliderRole::Static) {
+    if (role == ColliderRole::Static) s.tiles = SplitStaticMesh(*s.shape, kStaticTileSize);
+    for (auto& tile : s.tiles) {
+        tile->object = std::make_unique<btCollisionObject>();
+        tile->object->setCollisionShape(tile->shape.get());
+        tile->object->setUserPointer(&s.actor);
+        tile->object->setWorldTransform(s.object->getWorldTransform());
+        tile->object->setCollisionFlags(flags);
+        tile->object->setFriction(s.object->getFriction());
+        tile->object->setRestitution(s.object->getRestitution());
+    }
+    ForEachWorldObject(s, [&](btCollisionObject* o) {
+        world_->addCollisionObject(o);
+        if (role != ColliderRole::Static) return;
         // Static geometry never moves by itself: marked asleep (as Bullet marks static rigid bodies), so that a
         // body asleep on it is not tested against it every step, and its bounds are not taken anew every step.
-        s.object->setActivationState(ISLAND_SLEEPING);
-        WakeOverlapping(s.object.get());
-    }
+        o->setActivationState(ISLAND_SLEEPING);
+        WakeOverlapping(o);
+    });
 }
 
 btTransform World::BodyFrame(const Rigidbody& rb) const {
@@ -379,16 +393,19 @@ void World::SyncTransforms() {
                 }
             } else if (s.object) {
                 s.object->setWorldTransform(PoseOf(t, c->localCenter()));
-                if (s.role == ColliderRole::Static) WakeOverlapping(s.object.get());  // where it was
-                world_->updateSingleAabb(s.object.get());
-                if (s.role == ColliderRole::Static) WakeOverlapping(s.object.get());  // where it is
+                ForEachWorldObject(s, [&](btCollisionObject* o) {
+                    o->setWorldTransform(s.object->getWorldTransform());
+                    if (s.role == ColliderRole::Static) WakeOverlapping(o);  // where it was
+                    world_->updateSingleAabb(o);
+                    if (s.role == ColliderRole::Static) WakeOverlapping(o);  // where it is
+                });
             }
         }
         if (s.object) {
             int layer = c->gameObject()->layer();
             if (layer != s.actor.layer) {
                 s.actor.layer = layer;
-                RefreshProxy(s.object.get());
+                ForEachWorldObject(s, [&](btCollisionObject* o) { RefreshProxy(o); });
             }
         }
     }

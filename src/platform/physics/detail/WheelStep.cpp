@@ -53,6 +53,13 @@ struct BulletRayCallback final : btCollisionWorld::RayResultCallback {
     }
 };
 
+// A wheel's ray in a mesh's frame: origin and direction in double precision, bounds in single.
+struct LocalRay {
+    WheelRay* ray = nullptr;
+    double o[3], d[3];
+    float lo[3], hi[3];
+};
+
 // The objects whose broadphase bounds overlap a car's casts.
 struct OverlapCollector final : btBroadphaseAabbCallback {
     std::vector<const btCollisionObject*>* out = nullptr;
@@ -286,27 +293,38 @@ void World::CastGroup(Rigidbody& rb, const btRigidBody& b, std::size_t first, st
             TriangleCollector tc;
             tc.out = &triangles;
             static_cast<const btConcaveShape&>(shape).processAllTriangles(&tc, llo - pad, lhi + pad);
-            for (WheelRay& r : rays) {
+            // Each wheel's ray in the mesh's frame, and its bounds there (a little wider than the ray in single
+            // precision: they only pick the triangles the exact test then takes).
+            thread_local std::vector<LocalRay> local;
+            local.clear();
+            for (std::size_t k = 0; k < rays.size(); ++k) {
+                WheelRay& r = rays[k];
                 if (!r.live || !staticLayerOk(r) || !r.Admits(c)) continue;
-                double o[3], d[3];
-                ToLocal(pose, r.from, r.to, o, d);
-                const double rlo[3] = {std::min(o[0], o[0] + d[0]), std::min(o[1], o[1] + d[1]),
-                                       std::min(o[2], o[2] + d[2])};
-                const double rhi[3] = {std::max(o[0], o[0] + d[0]), std::max(o[1], o[1] + d[1]),
-                                       std::max(o[2], o[2] + d[2])};
-                for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
-                    const btVector3* v = &triangles[t];
-                    // Bounds first: most triangles under a car lie beside a given wheel.
-                    bool apart = false;
-                    for (int ax = 0; ax < 3 && !apart; ++ax) {
-                        double mn = std::min({double(v[0][ax]), double(v[1][ax]), double(v[2][ax])});
-                        double mx = std::max({double(v[0][ax]), double(v[1][ax]), double(v[2][ax])});
-                        apart = mx < rlo[ax] || mn > rhi[ax];
-                    }
+                LocalRay& l = local.emplace_back();
+                l.ray = &r;
+                ToLocal(pose, r.from, r.to, l.o, l.d);
+                for (int ax = 0; ax < 3; ++ax) {
+                    const double a = l.o[ax], b = l.o[ax] + l.d[ax], pad = 1e-4 * (1.0 + std::fabs(a) + std::fabs(b));
+                    l.lo[ax] = float(std::min(a, b) - pad);
+                    l.hi[ax] = float(std::max(a, b) + pad);
+                }
+            }
+            // Triangle by triangle (bounds taken once for every wheel), each wheel meeting them in the same order.
+            for (std::size_t t = 0; !local.empty() && t + 2 < triangles.size(); t += 3) {
+                const btVector3* v = &triangles[t];
+                float mn[3], mx[3];
+                for (int ax = 0; ax < 3; ++ax) {
+                    mn[ax] = std::min({v[0][ax], v[1][ax], v[2][ax]});
+                    mx[ax] = std::max({v[0][ax], v[1][ax], v[2][ax]});
+                }
+                for (const LocalRay& l : local) {
+                    if (mx[0] < l.lo[0] || mn[0] > l.hi[0] || mx[1] < l.lo[1] || mn[1] > l.hi[1] || mx[2] < l.lo[2] ||
+                        mn[2] > l.hi[2])
+                        continue;  // most triangles under a car lie beside a given wheel
                     double tt, nn[3];
-                    if (apart || !RayTriangle(o, d, v[0], v[1], v[2], tt, nn)) continue;
-                    btVector3 local = btVector3(btScalar(nn[0]), btScalar(nn[1]), btScalar(nn[2]));
-                    r.Offer(float(tt), obj, c, pose.getBasis() * local);
+                    if (!RayTriangle(l.o, l.d, v[0], v[1], v[2], tt, nn)) continue;
+                    const btVector3 n = btVector3(btScalar(nn[0]), btScalar(nn[1]), btScalar(nn[2]));
+                    l.ray->Offer(float(tt), obj, c, pose.getBasis() * n);
                 }
             }
             continue;

@@ -11,6 +11,7 @@
 //   Continuous.cpp       fast bodies: sub-steps for closing pairs, the sweep of the continuous modes
 //   Contacts.cpp         touching pairs through the ContactTracker into contact and trigger callbacks
 //   Queries.cpp          ray and sphere casts, collider geometry
+//   StaticTiles.cpp      large static triangle meshes entered into the world in tiles with tight bounds
 // Internal to the physics layer.
 #include <btBulletDynamicsCommon.h>
 
