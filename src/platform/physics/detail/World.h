@@ -85,6 +85,19 @@ public:
         synchronizeMotionStates();
     }
     void EndStep() { clearForces(); }
+
+protected:
+    // Bullet predicts the motion of every body, also of those asleep (whose velocities it has set to 0, so that
+    // their prediction is where they are); only the bodies awake are predicted here. What a step integrates it
+    // predicts anew, so nothing else changes.
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+            body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
 };
 
 class World final : public PhysicsHooks {
