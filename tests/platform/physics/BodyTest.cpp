@@ -205,38 +205,58 @@ TEST_F(BodyTest, StaticGeometryChangedBesideASleepingBodyWakesIt) {
     }
 }
 
-// A static triangle mesh much larger than a car enters the world in tiles with tight bounds; it still acts as one
-// collider: rays report the mesh's own triangle and one hit, a body across the tiles' borders has one contact
-// with it, and its material, layer and pose reach every part of it.
+// A static triangle mesh much larger than a car that leaves most of its bounds empty (a wall round an arena, a
+// ring of road) enters the world in tiles with tight bounds; it still acts as one collider: rays report the
+// mesh's own triangle and one hit, a body across the tiles' borders has one contact with it, and its material,
+// layer and pose reach every part of it.
 TEST_F(BodyTest, ALargeStaticMeshActsAsOneCollider) {
+    // A flat square ring 24 m wide round a 152 m hole, of 4 m cells (two triangles each, front faces up), 200 m
+    // across: tiles lie 24 m apart from its corner.
     constexpr int kCells = 50;
-    constexpr float kSize = 200.0f, kCell = kSize / float(kCells);
+    constexpr float kSize = 200.0f, kCell = kSize / float(kCells), kHole = 77.0f;
+    std::vector<Vector3> positions;
+    std::vector<std::uint32_t> indices;
+    std::vector<int> firstTriangle(kCells * kCells, -1);
+    for (int z = 0; z <= kCells; ++z)
+        for (int x = 0; x <= kCells; ++x) positions.emplace_back(-0.5f * kSize + float(x) * kCell, 0.0f, -0.5f * kSize + float(z) * kCell);
+    auto at = [](int x, int z) { return std::uint32_t(z * (kCells + 1) + x); };
+    for (int z = 0; z < kCells; ++z)
+        for (int x = 0; x < kCells; ++x) {
+            const float cx = -0.5f * kSize + (float(x) + 0.5f) * kCell, cz = -0.5f * kSize + (float(z) + 0.5f) * kCell;
+            if (std::max(std::fabs(cx), std::fabs(cz)) < kHole) continue;
+            firstTriangle[std::size_t(z * kCells + x)] = int(indices.size() / 3);
+            indices.insert(indices.end(), {at(x, z), at(x, z + 1), at(x + 1, z)});
+            indices.insert(indices.end(), {at(x + 1, z), at(x, z + 1), at(x + 1, z + 1)});
+        }
     GameObject* ground = GameObject::Create("Ground");
     auto* mesh = ground->AddComponent<MeshCollider>();
-    mesh->SetSharedMesh(wrk_test::MakeArenaMesh(kCells, kSize, 0.0f));
+    mesh->SetSharedMesh(PhysicsMeshData::Make(std::move(positions), std::move(indices)));
     auto* groundRec = ground->AddComponent<Recorder>();
     Steps(1);
 
-    // The triangle under a point: two a cell, row by row; the first holds the half towards the cell's low corner.
+    // The triangle under a point: the first of its cell holds the half towards the cell's low corner.
     struct Probe { float x, z; };
-    for (Probe p : {Probe{-97.3f, -98.9f}, Probe{0.5f, 0.3f}, Probe{61.7f, -33.2f}, Probe{-4.1f, 19.9f}, Probe{98.8f, 97.5f}}) {
+    for (Probe p : {Probe{-97.3f, -98.9f}, Probe{0.5f, 88.3f}, Probe{91.7f, -33.2f}, Probe{-84.1f, 19.9f}, Probe{98.8f, 97.5f}}) {
         SCOPED_TRACE(::testing::Message() << p.x << ", " << p.z);
         const float fx = (p.x + 0.5f * kSize) / kCell, fz = (p.z + 0.5f * kSize) / kCell;
         const int cx = int(fx), cz = int(fz);
-        const int expected = 2 * (cz * kCells + cx) + ((fx - float(cx)) + (fz - float(cz)) < 1.0f ? 0 : 1);
+        const int first = firstTriangle[std::size_t(cz * kCells + cx)];
+        ASSERT_GE(first, 0);
+        const int expected = first + ((fx - float(cx)) + (fz - float(cz)) < 1.0f ? 0 : 1);
         RaycastHit hit;
         ASSERT_TRUE(Physics::Raycast(Vector3(p.x, 10.0f, p.z), Vector3::down(), hit));
         EXPECT_EQ(hit.collider.get(), mesh);
         EXPECT_EQ(hit.triangleIndex, expected);
         EXPECT_NEAR(hit.distance, 10.0f, 1e-3f);
-        // A slanted ray across several tiles meets the mesh once.
+        // A slanted ray over several tiles meets the mesh once.
         auto all = Physics::RaycastAll(Vector3(p.x - 30.0f, 10.0f, p.z - 30.0f), Vector3(30.0f, -10.0f, 30.0f), 100.0f);
         ASSERT_EQ(all.size(), 1u);
         EXPECT_EQ(all[0].collider.get(), mesh);
     }
+    EXPECT_FALSE(Physics::Raycast(Vector3(10.0f, 10.0f, -20.0f), Vector3::down()));  // the hole
 
-    // A crate over the corner where four tiles meet (tiles lie 24 m apart from the mesh's corner).
-    const float corner = -0.5f * kSize + 5.0f * 24.0f;
+    // A crate over the corner where four tiles meet.
+    const float corner = -0.5f * kSize + 8.0f * 24.0f;
     Rigidbody* crate = Crate(Vector3(corner, 2.0f, corner), Vector3(2.0f, 1.0f, 2.0f));
     auto* rec = crate->gameObject()->AddComponent<Recorder>();
     Seconds(4.0f);
@@ -256,7 +276,7 @@ TEST_F(BodyTest, ALargeStaticMeshActsAsOneCollider) {
     auto rubber = std::make_shared<PhysicMaterial>("Rubber");
     rubber->bounciness = 1.0f;
     mesh->SetSharedMaterial(rubber);
-    Rigidbody* ball = Ball(Vector3(-60.0f, 4.0f, 70.0f));
+    Rigidbody* ball = Ball(Vector3(-60.0f, 4.0f, 85.0f));
     ball->gameObject()->GetComponent<SphereCollider>()->SetSharedMaterial(rubber);
     float highest = -10.0f;
     bool landed = false;

@@ -39,7 +39,7 @@ struct MeshTile {
 };
 
 // The tiles of a static triangle mesh shape about tileSize apart in the world, or none when it lies within one
-// tile or cannot be read (it then stays one object).
+// tile, fills most of its bounds or cannot be read (it then stays one object).
 std::vector<std::unique_ptr<MeshTile>> SplitStaticMesh(const btCollisionShape& shape, float tileSize);
 // A triangle index reported for a tile's object, as the index in its whole mesh (others pass unchanged).
 int MeshTriangleOf(const btCollisionObject& object, int triangle);

@@ -1,8 +1,8 @@
-// Large static triangle meshes in tiles. An arena's ground, wall or stands span the whole arena, so the bounds of
-// each take in every body on it: each body is then tested against each of them every step (a walk of the whole
-// triangle tree even where no triangle lies near), and every wheel cast walks them all. Entered into the world as
-// tiles of nearby triangles, each a collision object with tight bounds, a mesh meets a body only where it lies
-// under or beside that body. The tiles stand for their collider in everything (contacts, casts, queries, layers,
+// Large static triangle meshes in tiles. An arena's wall, stands, pillars or crates span the whole arena, so the
+// bounds of each take in every body on it: each body is then tested against each of them every step (a walk of the
+// whole triangle tree even where no triangle lies near), and every wheel cast walks them all. Entered into the
+// world as tiles of nearby triangles, each a collision object with tight bounds, such a mesh meets a body only
+// where it lies under or beside that body. The tiles stand for their collider in everything (contacts, casts, queries, layers,
 // materials); a ray's triangle index is the mesh's own.
 #include <algorithm>
 #include <cmath>
@@ -13,6 +13,9 @@
 namespace engine::physics_detail {
 
 namespace {
+
+// The most of the grid the tiles holding triangles may cover for a mesh to be split.
+constexpr double kMaxTileFill = 0.6;
 
 // Reads the triangles of a single-part mesh of 16- or 32-bit indices and float vertices: false for anything else
 // (such a mesh stays in one piece).
@@ -82,7 +85,9 @@ std::vector<std::unique_ptr<MeshTile>> SplitStaticMesh(const btCollisionShape& s
         cell.triangles.push_back(t);
         cell.corners.insert(cell.corners.end(), {p[0], p[1], p[2]});
     });
-    if (!ok || byCell.size() <= 1) return none;
+    // A mesh that fills its bounds (a ground) stays whole: it meets a body wherever it is, and in tiles a body over
+    // a border would pair with each of them.
+    if (!ok || byCell.size() <= 1 || double(byCell.size()) > kMaxTileFill * double(na) * double(nb)) return none;
 
     std::vector<std::unique_ptr<MeshTile>> tiles;
     tiles.reserve(byCell.size());
