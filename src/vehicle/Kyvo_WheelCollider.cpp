@@ -204,21 +204,22 @@ void Kyvo_WheelCollider::WheelAlign() {
     engine::WheelCollider* wc = wheelCollider.get();
     const float dt = engine::Time::deltaTime();
     engine::Transform* pivot = wheelModelParentTransform.get();
-    if (pivot) {
-        Vector3 pos;
-        Quaternion rot;
-        wc->GetWorldPose(pos, rot);
-        pivot->SetPosition(pos);
-    }
     // Spin (right-hand wheel models face the other way, so they turn the other way round).
     const float rpm = wc->rpm();
     wheelRotation += (leftWheel ? 1.0f : -1.0f) * rpm * 6.0f * dt;
     wheelRotation = std::fmod(wheelRotation, 360.0f);
     engine::Transform* mesh = (wheelModel && wheelModel->wheel) ? wheelModel->wheel->transform() : nullptr;
-    if (mesh) mesh->SetLocalRotation(Quaternion::AngleAxis(wheelRotation, Vector3::right()));
-    // Steering, shown a little behind the physics wheel.
+    // The tyre's turn; it is set once, with the wobble of a damaged wheel added to its angles.
+    Quaternion spin = Quaternion::AngleAxis(wheelRotation, Vector3::right());
+    // Steering, shown a little behind the physics wheel. The pivot sits where the physics wheel is; its place
+    // and turn are set at once.
     const float shown = Mathf::Lerp(oldSteerAngle, wc->steerAngle(), 30.0f * dt);
-    if (pivot) pivot->SetLocalRotation(Quaternion::AngleAxis(shown, Vector3::up()));
+    if (pivot) {
+        const Vector3 pos = wc->WorldPosition();
+        engine::Transform* up = pivot->parent();
+        pivot->SetLocalPositionAndRotation(up ? up->InverseTransformPoint(pos) : pos,
+                                           Quaternion::AngleAxis(shown, Vector3::up()));
+    }
     oldSteerAngle = shown;
     // Wobble of a damaged wheel.
     if (wobbleFactor > 0.0f) {
@@ -230,10 +231,11 @@ void Kyvo_WheelCollider::WheelAlign() {
         if (wobble.y == wobbleTarget.y)
             wobbleTarget.y = engine::Random::Range(-wobbleMaxAngle, wobbleMaxAngle) * wobbleFactor;
         if (mesh) {
-            const Vector3 e = mesh->localEulerAngles();
-            mesh->SetLocalEulerAngles(Vector3(e.x, e.y + wobble.x, e.z + wobble.y));
+            const Vector3 e = Quaternion::Normalize(spin).eulerAngles();  // the angles of the turn as kept
+            spin = Quaternion::Euler(Vector3(e.x, e.y + wobble.x, e.z + wobble.y));
         }
     }
+    if (mesh) mesh->SetLocalRotation(spin);
 }
 
 void Kyvo_WheelCollider::SkidMarks(const Vector3& vel) {

@@ -1,6 +1,8 @@
 #include "platform/engine/Transform.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
@@ -10,7 +12,22 @@
 
 namespace engine {
 
-Transform::Transform() = default;
+namespace {
+
+// Change stamps of every transform come from one counter, so the largest stamp on a transform's way up to the
+// root grows with any change above it (a new parent brings a new stamp of its own). 64 bits do not wrap.
+std::atomic<std::uint64_t> changeCounter{0};
+
+std::uint64_t NextStamp() { return changeCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+}  // namespace
+
+Transform::Transform() : stamp_(NextStamp()) {}
 Transform::~Transform() = default;
 
 Transform* Transform::root() const {
@@ -154,28 +171,58 @@ void Transform::DetachChildren() {
     while (!children_.empty()) children_.back()->SetParent(nullptr, true);
 }
 
-void Transform::MarkDirty() {
+std::uint32_t Transform::version() const {
+    // A clean world pose means nothing on the way up changed since it was computed.
+    std::uint64_t v = worldStamp_;
+    if (worldDirty_) {
+        v = stamp_;
+        for (const Transform* t = parent_; t; t = t->parent_) v = std::max(v, t->stamp_);
+    }
+    // Callers compare for equality: the low bits of a growing 64-bit stamp repeat only after 2^32 changes.
+    return static_cast<std::uint32_t>(v);
+}
+
+void Transform::InvalidateWorld() {
+    // A dirty transform's subtree is dirty already: UpdateWorld cleans the parents before a child.
+    if (worldDirty_) return;
     worldDirty_ = true;
     inverseDirty_ = true;
-    ++version_;
-    for (Transform* c : children_) c->MarkDirty();
+    for (Transform* c : children_) c->InvalidateWorld();
+}
+
+void Transform::MarkDirty() {
+    stamp_ = NextStamp();
+    InvalidateWorld();
+}
+
+void Transform::MarkSubtreeDirty() {
+    stamp_ = NextStamp();
+    worldDirty_ = true;
+    inverseDirty_ = true;
+    for (Transform* c : children_) c->MarkSubtreeDirty();
 }
 
 void Transform::SetLocalPosition(const Vector3& p) {
+    if (SameBits(p, localPosition_)) return;
     localPosition_ = p;
     MarkDirty();
 }
 void Transform::SetLocalRotation(const Quaternion& q) {
-    localRotation_ = Quaternion::Normalize(q);
+    const Quaternion n = Quaternion::Normalize(q);
+    if (SameBits(n, localRotation_)) return;
+    localRotation_ = n;
     MarkDirty();
 }
 void Transform::SetLocalScale(const Vector3& s) {
+    if (SameBits(s, localScale_)) return;
     localScale_ = s;
     MarkDirty();
 }
 void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q) {
+    const Quaternion n = Quaternion::Normalize(q);
+    if (SameBits(p, localPosition_) && SameBits(n, localRotation_)) return;
     localPosition_ = p;
-    localRotation_ = Quaternion::Normalize(q);
+    localRotation_ = n;
     MarkDirty();
 }
 
@@ -186,9 +233,11 @@ void Transform::UpdateWorld() const {
         parent_->UpdateWorld();
         localToWorld_ = parent_->localToWorld_ * local;
         worldRotation_ = Quaternion::Normalize(parent_->worldRotation_ * localRotation_);
+        worldStamp_ = std::max(stamp_, parent_->worldStamp_);
     } else {
         localToWorld_ = local;
         worldRotation_ = localRotation_;
+        worldStamp_ = stamp_;
     }
     worldDirty_ = false;
 }
@@ -205,10 +254,15 @@ Quaternion Transform::rotation() const {
 
 Vector3 Transform::lossyScale() const {
     UpdateWorld();
-    // Undo the world rotation; the diagonal of what remains is the scale along the object's own axes.
-    Matrix4x4 invRot = Matrix4x4::Rotate(Quaternion::Inverse(worldRotation_));
-    Matrix4x4 m = invRot * localToWorld_;
-    return {m(0, 0), m(1, 1), m(2, 2)};
+    // Undo the world rotation; the diagonal of what remains is the scale along the object's own axes. Only the
+    // diagonal of the product is formed, term by term as the full product would.
+    const Matrix4x4 invRot = Matrix4x4::Rotate(Quaternion::Inverse(worldRotation_));
+    auto diagonal = [&](int i) {
+        float s = 0.0f;
+        for (int k = 0; k < 4; ++k) s += invRot(i, k) * localToWorld_(k, i);
+        return s;
+    };
+    return {diagonal(0), diagonal(1), diagonal(2)};
 }
 
 const Matrix4x4& Transform::localToWorldMatrix() const {
@@ -225,25 +279,15 @@ const Matrix4x4& Transform::worldToLocalMatrix() const {
     return worldToLocal_;
 }
 
-void Transform::SetPosition(const Vector3& p) {
-    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
-    MarkDirty();
-}
+void Transform::SetPosition(const Vector3& p) { SetLocalPosition(parent_ ? parent_->InverseTransformPoint(p) : p); }
 
 void Transform::SetRotation(const Quaternion& q) {
-    localRotation_ = Quaternion::Normalize(parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q);
-    MarkDirty();
+    SetLocalRotation(parent_ ? Quaternion::Inverse(parent_->rotation()) * q : q);
 }
 
 void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
-    if (parent_) {
-        localPosition_ = parent_->InverseTransformPoint(p);
-        localRotation_ = Quaternion::Normalize(Quaternion::Inverse(parent_->rotation()) * q);
-    } else {
-        localPosition_ = p;
-        localRotation_ = Quaternion::Normalize(q);
-    }
-    MarkDirty();
+    if (parent_) SetLocalPositionAndRotation(parent_->InverseTransformPoint(p), Quaternion::Inverse(parent_->rotation()) * q);
+    else SetLocalPositionAndRotation(p, q);
 }
 
 void Transform::Translate(const Vector3& t, Space relativeTo) {

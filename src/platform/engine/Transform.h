@@ -2,9 +2,10 @@
 // Transform: position, rotation and scale of a game object, and its place in the hierarchy.
 //
 // The world pose is derived from the local pose and the parents' world matrices; it is cached and recomputed
-// only after a change (dirty flags). version() grows whenever the world pose of this transform may have changed
-// (its own local pose, a parent's, or its parent), so another layer (physics) can tell cheaply whether game code
-// moved it since it last looked.
+// only when asked for after a change (dirty flags: a dirty transform's descendants are all dirty too, so marking
+// stops at the first one already marked). Setting the pose a transform already has changes nothing.
+// version() grows whenever the world pose of this transform may have changed (its own local pose, a parent's, or
+// its parent), so another layer (physics) can tell cheaply whether game code moved it since it last looked.
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -91,14 +92,16 @@ public:
     void LookAt(const Vector3& worldPosition, const Vector3& worldUp = Vector3::up());
     void LookAt(const Transform& target, const Vector3& worldUp = Vector3::up()) { LookAt(target.position(), worldUp); }
 
-    // Grows every time the world pose may have changed.
-    std::uint32_t version() const { return version_; }
+    // Grows every time the world pose may have changed: the latest change stamp on the way up to the root.
+    std::uint32_t version() const;
 
 private:
     friend class Runtime;
     friend class GameObject;
     friend struct Internal;
-    void MarkDirty();  // this and every descendant
+    void MarkDirty();         // the local pose or the parent changed: a new stamp, and the world caches below
+    void MarkSubtreeDirty();  // every world cache of the subtree, whatever its flags say (linked hierarchies)
+    void InvalidateWorld();
     void UpdateWorld() const;
     void RemoveChild(Transform* child);
 
@@ -107,8 +110,9 @@ private:
     Vector3 localScale_ = Vector3::one();
     Transform* parent_ = nullptr;
     std::vector<Transform*> children_;
-    std::uint32_t version_ = 1;
+    std::uint64_t stamp_;  // when the local pose or the parent last changed (one counter for every transform)
 
+    mutable std::uint64_t worldStamp_ = 0;  // the largest stamp up to the root, as of the last UpdateWorld
     mutable bool worldDirty_ = true;
     mutable bool inverseDirty_ = true;
     mutable Matrix4x4 localToWorld_;

@@ -86,12 +86,16 @@ bool WheelCollider::GetGroundHit(WheelHit& hit) const {
     return true;
 }
 
-void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const {
+Vector3 WheelCollider::WorldPosition() const {
     const Transform& t = *transform();
-    Quaternion q = t.rotation();
     float ext = (isActiveAndEnabled() && grounded_) ? extension_ : suspensionDistance_;
-    position = t.position() - (q * Vector3::up()) * ext;
-    rotation = q * Quaternion::AngleAxis(steerAngle_, Vector3::up()) * Quaternion::AngleAxis(spinAngle_, Vector3::right());
+    return t.position() - (t.rotation() * Vector3::up()) * ext;
+}
+
+void WheelCollider::GetWorldPose(Vector3& position, Quaternion& rotation) const {
+    position = WorldPosition();
+    rotation = transform()->rotation() * Quaternion::AngleAxis(steerAngle_, Vector3::up()) *
+               Quaternion::AngleAxis(spinAngle_, Vector3::right());
 }
 
 float WheelCollider::sprungMass() const {

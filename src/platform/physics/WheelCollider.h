@@ -92,6 +92,8 @@ public:
     bool GetGroundHit(WheelHit& hit) const;
     // Centre of the wheel at its current compression; attach rotation x steer x spin about the axle.
     void GetWorldPose(Vector3& position, Quaternion& rotation) const;
+    // The position GetWorldPose gives, without the rotation.
+    Vector3 WorldPosition() const;
     // The share of the body's mass this wheel carries (body mass / its wheel count); 0 without a body.
     float sprungMass() const;
     // The body the wheel pushes (nearest Rigidbody among the parents), or nullptr.

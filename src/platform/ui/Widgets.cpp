@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
+#include <list>
+#include <unordered_map>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Time.h"
@@ -78,14 +81,18 @@ RectTransform* Graphic::rectTransform() const { return RectTransform::Of(*gameOb
 
 struct Text::Cache {
     // What the layout was made for.
-    std::string text, font;
-    float fontSize = 0, lineSpacing = 0, minSize = 0;
-    TextAnchor alignment{};
-    HorizontalOverflow hov{};
-    VerticalOverflow vov{};
-    bool bestFit = false;
-    float scale = 0;
-    Vector2 size;
+    struct Key {
+        std::string text, font;
+        float fontSize = 0, lineSpacing = 0, minSize = 0;
+        TextAnchor alignment{};
+        HorizontalOverflow hov{};
+        VerticalOverflow vov{};
+        bool bestFit = false;
+        float scale = 0;
+        float width = 0, height = 0;
+        bool operator==(const Key&) const = default;
+    };
+    Key key;
     int atlasPages = -1;
     // The result: glyph rectangles in pixels from the rectangle's lower-left corner.
     struct Placed {
@@ -183,98 +190,92 @@ float NodeScale(const RectTransform* rt) {
 }  // namespace
 
 float Text::preferredWidth() const {
-    Font* f = Font::Get(font);
-    if (!f) return 0;
     float scale = NodeScale(rectTransform());
     int px = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
-    float w = 0;
-    for (const Line& l : BreakLines(*f, DecodeUtf8(text), px, 0)) w = std::max(w, l.width);
-    return std::ceil(w) / scale;
+    if (!widthMemo_.Matches(*this, px, 0.0f)) {
+        Font* f = Font::Get(font);
+        if (!f) return 0;
+        float w = 0;
+        for (const Line& l : BreakLines(*f, DecodeUtf8(text), px, 0)) w = std::max(w, l.width);
+        // Line spacing does not change a width; it is kept only so that one comparison serves both memos.
+        widthMemo_ = {text, font, px, 0.0f, lineSpacing, std::ceil(w)};
+    }
+    return widthMemo_.pixels / scale;
 }
 
 float Text::preferredHeight(float wrapWidth) const {
-    Font* f = Font::Get(font);
-    if (!f) return 0;
     const RectTransform* rt = rectTransform();
     float scale = NodeScale(rt);
     if (wrapWidth <= 0 && rt) wrapWidth = rt->rect().width;
     int px = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
     float wrap = horizontalOverflow == HorizontalOverflow::Wrap ? wrapWidth * scale : 0.0f;
-    size_t n = BreakLines(*f, DecodeUtf8(text), px, wrap).size();
-    return std::ceil(static_cast<float>(n) * f->LineHeight(static_cast<float>(px)) * lineSpacing) / scale;
+    if (!heightMemo_.Matches(*this, px, wrap)) {
+        Font* f = Font::Get(font);
+        if (!f) return 0;
+        size_t n = BreakLines(*f, DecodeUtf8(text), px, wrap).size();
+        heightMemo_ = {text, font, px, wrap, lineSpacing,
+                       std::ceil(static_cast<float>(n) * f->LineHeight(static_cast<float>(px)) * lineSpacing)};
+    }
+    return heightMemo_.pixels / scale;
 }
 
 float Text::shownFontSize() const { return cache_ ? cache_->shownSize : fontSize; }
 
-const Text::Cache& Text::Layout(float scale, Vector2 size) const {
-    if (!cache_) cache_ = std::make_unique<Cache>();
-    Cache& c = *cache_;
-    Atlas& atlas = Atlas::Get();
-    if (c.text == text && c.font == font && c.fontSize == fontSize && c.lineSpacing == lineSpacing &&
-        c.minSize == minSize && c.alignment == alignment && c.hov == horizontalOverflow && c.vov == verticalOverflow &&
-        c.bestFit == bestFit && c.scale == scale && c.size.x == size.x && c.size.y == size.y &&
-        c.atlasPages <= atlas.pageCount() && c.atlasPages >= 0)
-        return c;
-    c.text = text;
-    c.font = font;
-    c.fontSize = fontSize;
-    c.lineSpacing = lineSpacing;
-    c.minSize = minSize;
-    c.alignment = alignment;
-    c.hov = horizontalOverflow;
-    c.vov = verticalOverflow;
-    c.bestFit = bestFit;
-    c.scale = scale;
-    c.size = size;
-    c.glyphs.clear();
-    c.stopX.clear();
-    c.stopLine.clear();
-    c.baselines.clear();
-    c.shownSize = fontSize;
-    Font* f = Font::Get(font);
-    if (!f || text.empty()) {
-        // An empty text still has a caret place: at the start its alignment gives.
-        if (f) {
-            const int px = std::max(1, static_cast<int>(std::lround(fontSize * scale)));
-            const float wPx = size.x * scale, hPx = size.y * scale;
-            const float lineH = f->LineHeight(static_cast<float>(px)) * lineSpacing;
-            c.ascent = f->Ascent(static_cast<float>(px));
-            c.descent = f->Descent(static_cast<float>(px));
-            const int a = static_cast<int>(alignment);
-            const int row = a / 3, col = a % 3;
-            float top = row == 0 ? hPx : row == 1 ? (hPx + lineH) * 0.5f : lineH;
-            c.baselines.push_back(std::round(top - c.ascent - (lineH - (c.ascent - c.descent)) * 0.5f));
-            c.stopX.push_back(std::round(col == 0 ? 0.0f : col == 1 ? wPx * 0.5f : wPx));
-            c.stopLine.push_back(0);
-        }
-        c.atlasPages = atlas.pageCount();
-        return c;
-    }
-    const std::vector<std::uint32_t> cps = DecodeUtf8(text);
-    const float wPx = size.x * scale, hPx = size.y * scale;
-    const float wrap = horizontalOverflow == HorizontalOverflow::Wrap ? wPx : 0.0f;
-    float sizeUnits = fontSize;
-    int px = std::max(1, static_cast<int>(std::lround(sizeUnits * scale)));
-    std::vector<Line> lines = BreakLines(*f, cps, px, wrap);
+namespace {
+
+// The layout of an empty text: no glyphs, one caret place at the start its alignment gives.
+void PlaceCaretOnly(Text::Cache& c, Font& f) {
+    const Text::Cache::Key& k = c.key;
+    const int px = std::max(1, static_cast<int>(std::lround(k.fontSize * k.scale)));
+    const float wPx = k.width * k.scale, hPx = k.height * k.scale;
+    const float lineH = f.LineHeight(static_cast<float>(px)) * k.lineSpacing;
+    c.ascent = f.Ascent(static_cast<float>(px));
+    c.descent = f.Descent(static_cast<float>(px));
+    const int a = static_cast<int>(k.alignment);
+    const int row = a / 3, col = a % 3;
+    float top = row == 0 ? hPx : row == 1 ? (hPx + lineH) * 0.5f : lineH;
+    c.baselines.push_back(std::round(top - c.ascent - (lineH - (c.ascent - c.descent)) * 0.5f));
+    c.stopX.push_back(std::round(col == 0 ? 0.0f : col == 1 ? wPx * 0.5f : wPx));
+    c.stopLine.push_back(0);
+}
+
+// The lines at the size best fit leaves (the key's size without it); `sizeUnits` returns that size.
+std::vector<Line> FitLines(const Text::Cache::Key& k, Font& f, const std::vector<std::uint32_t>& cps,
+                           float& sizeUnits) {
+    const float wPx = k.width * k.scale, hPx = k.height * k.scale;
+    const float wrap = k.hov == Text::HorizontalOverflow::Wrap ? wPx : 0.0f;
+    sizeUnits = k.fontSize;
+    int px = std::max(1, static_cast<int>(std::lround(sizeUnits * k.scale)));
+    std::vector<Line> lines = BreakLines(f, cps, px, wrap);
+    if (!k.bestFit) return lines;
     auto fits = [&](const std::vector<Line>& ls, int p) {
-        float h = static_cast<float>(ls.size()) * f->LineHeight(static_cast<float>(p)) * lineSpacing;
+        float h = static_cast<float>(ls.size()) * f.LineHeight(static_cast<float>(p)) * k.lineSpacing;
         float w = 0;
         for (const Line& l : ls) w = std::max(w, l.width);
         return h <= hPx + 0.5f && w <= wPx + 0.5f;
     };
-    if (bestFit) {
-        while (!fits(lines, px) && sizeUnits - 1.0f >= minSize) {
-            sizeUnits -= 1.0f;
-            px = std::max(1, static_cast<int>(std::lround(sizeUnits * scale)));
-            lines = BreakLines(*f, cps, px, wrap);
-        }
+    while (!fits(lines, px) && sizeUnits - 1.0f >= k.minSize) {
+        sizeUnits -= 1.0f;
+        px = std::max(1, static_cast<int>(std::lround(sizeUnits * k.scale)));
+        lines = BreakLines(f, cps, px, wrap);
     }
+    return lines;
+}
+
+// Glyphs and caret places of the key's text, line by line.
+void PlaceLines(Text::Cache& c, Font& f) {
+    const Text::Cache::Key& k = c.key;
+    const std::vector<std::uint32_t> cps = DecodeUtf8(k.text);
+    float sizeUnits = k.fontSize;
+    const std::vector<Line> lines = FitLines(k, f, cps, sizeUnits);
     c.shownSize = sizeUnits;
-    const float lineH = f->LineHeight(static_cast<float>(px)) * lineSpacing;
-    const float ascent = f->Ascent(static_cast<float>(px));
-    const float descent = f->Descent(static_cast<float>(px));
+    const int px = std::max(1, static_cast<int>(std::lround(sizeUnits * k.scale)));
+    const float wPx = k.width * k.scale, hPx = k.height * k.scale;
+    const float lineH = f.LineHeight(static_cast<float>(px)) * k.lineSpacing;
+    const float ascent = f.Ascent(static_cast<float>(px));
+    const float descent = f.Descent(static_cast<float>(px));
     const float blockH = static_cast<float>(lines.size()) * lineH;
-    const int a = static_cast<int>(alignment);
+    const int a = static_cast<int>(k.alignment);
     const int row = a / 3, col = a % 3;  // row 0 upper .. 2 lower; col 0 left .. 2 right
     float top = row == 0 ? hPx : row == 1 ? (hPx + blockH) * 0.5f : blockH;
     // The first baseline sits one ascent (plus half the extra line spacing) below the block's top.
@@ -284,17 +285,17 @@ const Text::Cache& Text::Layout(float scale, Vector2 size) const {
     c.stopX.assign(cps.size() + 1, -1e30f);
     c.stopLine.assign(cps.size() + 1, 0);
     for (const Line& l : lines) {
-        if (verticalOverflow == VerticalOverflow::Truncate && baseline + descent < -0.5f && &l != &lines.front()) break;
+        if (k.vov == Text::VerticalOverflow::Truncate && baseline + descent < -0.5f && &l != &lines.front()) break;
         const int lineIndex = static_cast<int>(c.baselines.size());
         c.baselines.push_back(baseline);
         float x = col == 0 ? 0.0f : col == 1 ? (wPx - l.width) * 0.5f : wPx - l.width;
         float pen = std::round(x);
         for (size_t i = l.begin; i < l.end; ++i) {
             std::uint32_t cp = cps[i];
-            if (i > l.begin) pen += f->Kerning(cps[i - 1], cp, static_cast<float>(px));
+            if (i > l.begin) pen += f.Kerning(cps[i - 1], cp, static_cast<float>(px));
             c.stopX[i] = pen;
             c.stopLine[i] = lineIndex;
-            const Glyph& g = f->GetGlyph(cp, px);
+            const Glyph& g = f.GetGlyph(cp, px);
             if (g.region.width > 0 && g.region.height > 0) {
                 Rect r(std::round(pen) + g.x0, baseline + g.y0, static_cast<float>(g.region.width),
                        static_cast<float>(g.region.height));
@@ -312,7 +313,104 @@ const Text::Cache& Text::Layout(float scale, Vector2 size) const {
             c.stopX[i] = i > 0 ? c.stopX[i - 1] : 0.0f;
             c.stopLine[i] = i > 0 ? c.stopLine[i - 1] : 0;
         }
+}
+
+bool LayoutIsFor(const Text::Cache::Key& k, const Text& t, float scale, Vector2 size) {
+    return k.text == t.text && k.font == t.font && k.fontSize == t.fontSize && k.lineSpacing == t.lineSpacing &&
+           k.minSize == t.minSize && k.alignment == t.alignment && k.hov == t.horizontalOverflow &&
+           k.vov == t.verticalOverflow && k.bestFit == t.bestFit && k.scale == scale && k.width == size.x &&
+           k.height == size.y;
+}
+
+}  // namespace
+
+namespace {
+
+// A layout made before the atlas was cleared points at regions that are gone.
+bool AtlasKept(const Text::Cache& c, const Atlas& atlas) {
+    return c.atlasPages >= 0 && c.atlasPages <= atlas.pageCount();
+}
+
+struct KeyHash {
+    std::size_t operator()(const Text::Cache::Key& k) const {
+        std::size_t h = std::hash<std::string>{}(k.text);
+        auto mix = [&h](std::size_t v) { h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
+        mix(std::hash<std::string>{}(k.font));
+        for (float f : {k.fontSize, k.lineSpacing, k.minSize, k.scale, k.width, k.height}) mix(std::hash<float>{}(f));
+        mix(static_cast<std::size_t>(k.alignment) | static_cast<std::size_t>(k.hov) << 4 |
+            static_cast<std::size_t>(k.vov) << 5 | static_cast<std::size_t>(k.bestFit) << 6);
+        return h;
+    }
+};
+
+// The layouts made last, shared by every text: a marker that shows "42m", then "43m", then "42m" again, or a
+// row that is made anew with the text of the row it replaces, finds its glyphs here instead of placing them
+// again. The least recently used layout makes room (its storage is reused).
+class RecentLayouts {
+public:
+    static RecentLayouts& Get() {
+        static RecentLayouts r;
+        return r;
+    }
+    const Text::Cache* Find(const Text::Cache::Key& key, const Atlas& atlas) {
+        auto it = index_.find(key);
+        if (it == index_.end()) return nullptr;
+        if (!AtlasKept(*it->second, atlas)) {
+            entries_.erase(it->second);
+            index_.erase(it);
+            return nullptr;
+        }
+        entries_.splice(entries_.begin(), entries_, it->second);
+        return &*it->second;
+    }
+    void Store(const Text::Cache& c) {
+        if (index_.count(c.key)) return;
+        if (entries_.size() < kCapacity) {
+            entries_.push_front(c);
+            index_.emplace(c.key, entries_.begin());
+            return;
+        }
+        auto node = index_.extract(entries_.back().key);
+        entries_.splice(entries_.begin(), entries_, std::prev(entries_.end()));
+        entries_.front() = c;
+        node.key() = c.key;
+        node.mapped() = entries_.begin();
+        index_.insert(std::move(node));
+    }
+
+private:
+    static constexpr std::size_t kCapacity = 256;
+    std::list<Text::Cache> entries_;  // most recently used first
+    std::unordered_map<Text::Cache::Key, std::list<Text::Cache>::iterator, KeyHash> index_;
+};
+
+}  // namespace
+
+const Text::Cache& Text::Layout(float scale, Vector2 size) const {
+    if (!cache_) cache_ = std::make_unique<Cache>();
+    Cache& c = *cache_;
+    Atlas& atlas = Atlas::Get();
+    if (AtlasKept(c, atlas) && LayoutIsFor(c.key, *this, scale, size)) return c;
+    Cache::Key key{text,    font,    fontSize, lineSpacing, minSize, alignment, horizontalOverflow,
+                   verticalOverflow, bestFit, scale, size.x,  size.y};
+    if (const Cache* recent = RecentLayouts::Get().Find(key, atlas)) {
+        c = *recent;
+        return c;
+    }
+    c.key = std::move(key);
+    // The vectors keep their storage: a text that changes every frame lays out without allocating.
+    c.glyphs.clear();
+    c.stopX.clear();
+    c.stopLine.clear();
+    c.baselines.clear();
+    c.ascent = c.descent = 0;
+    c.shownSize = fontSize;
+    if (Font* f = Font::Get(font)) {
+        if (text.empty()) PlaceCaretOnly(c, *f);
+        else PlaceLines(c, *f);
+    }
     c.atlasPages = atlas.pageCount();
+    RecentLayouts::Get().Store(c);
     return c;
 }
 
@@ -490,6 +588,57 @@ void EmitRadial(DrawList& out, const Mapper& map, const Rect& r, const Color& c,
     }
 }
 
+// The nine parts of a sliced sprite: the borders keep their size (shrunk in proportion when larger than the
+// rectangle), the middle stretches.
+void EmitSliced(DrawList& out, const Mapper& map, const Rect& r, const Color& col, const Sprite& s,
+                const AtlasRegion& region, float borderScale) {
+    const float bw = static_cast<float>(region.width), bh = static_cast<float>(region.height);
+    float l = s.border.x * borderScale, b = s.border.y * borderScale, rr = s.border.z * borderScale,
+          t = s.border.w * borderScale;
+    float fx = (l + rr) > r.width ? r.width / (l + rr) : 1.0f;
+    float fy = (b + t) > r.height ? r.height / (b + t) : 1.0f;
+    l *= fx; rr *= fx; b *= fy; t *= fy;
+    const float xs[4] = {r.xMin(), r.xMin() + l, r.xMax() - rr, r.xMax()};
+    const float ys[4] = {r.yMin(), r.yMin() + b, r.yMax() - t, r.yMax()};
+    const float us[4] = {0, s.border.x / bw, 1 - s.border.z / bw, 1};
+    const float vs[4] = {0, s.border.y / bh, 1 - s.border.w / bh, 1};
+    for (int yi = 0; yi < 3; ++yi)
+        for (int xi = 0; xi < 3; ++xi) {
+            if (xs[xi + 1] - xs[xi] <= 0 || ys[yi + 1] - ys[yi] <= 0) continue;
+            map.Emit(out, Rect::MinMaxRect(xs[xi], ys[yi], xs[xi + 1], ys[yi + 1]),
+                     Rect::MinMaxRect(us[xi], vs[yi], us[xi + 1], vs[yi + 1]), col, region);
+        }
+}
+
+// The part of the rectangle (and of the picture) a horizontal or vertical fill of `f` shows.
+void FilledPart(const Rect& r, float f, bool horizontal, int origin, Rect& part, Rect& uv) {
+    if (horizontal) {
+        if (origin == 1) {
+            part = Rect(r.xMax() - r.width * f, r.y, r.width * f, r.height);
+            uv = Rect(1 - f, 0, f, 1);
+        } else {
+            part = Rect(r.x, r.y, r.width * f, r.height);
+            uv = Rect(0, 0, f, 1);
+        }
+    } else if (origin == 1) {
+        part = Rect(r.x, r.yMax() - r.height * f, r.width, r.height * f);
+        uv = Rect(0, 1 - f, 1, f);
+    } else {
+        part = Rect(r.x, r.y, r.width, r.height * f);
+        uv = Rect(0, 0, 1, f);
+    }
+}
+
+// The largest rectangle of the picture's aspect centred in `r`.
+Rect FitAspect(const Rect& r, float aspect) {
+    if (r.width / std::max(r.height, 1e-6f) > aspect) {
+        float w = r.height * aspect;
+        return Rect(r.x + (r.width - w) * 0.5f, r.y, w, r.height);
+    }
+    float h = r.width / aspect;
+    return Rect(r.x, r.y + (r.height - h) * 0.5f, r.width, h);
+}
+
 }  // namespace
 
 void Image::Populate(DrawList& out, float alpha) {
@@ -514,34 +663,10 @@ void Image::Populate(DrawList& out, float alpha) {
     }
     Mapper map(*rt);
     Rect r = rt->rect();
-    if (preserveAspect && region.width > 0 && region.height > 0 && (texture_ || s)) {
-        float aspect = static_cast<float>(region.width) / region.height;
-        if (r.width / std::max(r.height, 1e-6f) > aspect) {
-            float w = r.height * aspect;
-            r = Rect(r.x + (r.width - w) * 0.5f, r.y, w, r.height);
-        } else {
-            float h = r.width / aspect;
-            r = Rect(r.x, r.y + (r.height - h) * 0.5f, r.width, h);
-        }
-    }
+    if (preserveAspect && region.width > 0 && region.height > 0 && (texture_ || s))
+        r = FitAspect(r, static_cast<float>(region.width) / static_cast<float>(region.height));
     if (type == Type::Sliced && s && (s->border.x > 0 || s->border.y > 0 || s->border.z > 0 || s->border.w > 0)) {
-        const float bw = static_cast<float>(region.width), bh = static_cast<float>(region.height);
-        float l = s->border.x * borderScale, b = s->border.y * borderScale, rr = s->border.z * borderScale,
-              t = s->border.w * borderScale;
-        // Borders larger than the rectangle shrink in proportion.
-        float fx = (l + rr) > r.width ? r.width / (l + rr) : 1.0f;
-        float fy = (b + t) > r.height ? r.height / (b + t) : 1.0f;
-        l *= fx; rr *= fx; b *= fy; t *= fy;
-        const float xs[4] = {r.xMin(), r.xMin() + l, r.xMax() - rr, r.xMax()};
-        const float ys[4] = {r.yMin(), r.yMin() + b, r.yMax() - t, r.yMax()};
-        const float us[4] = {0, s->border.x / bw, 1 - s->border.z / bw, 1};
-        const float vs[4] = {0, s->border.y / bh, 1 - s->border.w / bh, 1};
-        for (int yi = 0; yi < 3; ++yi)
-            for (int xi = 0; xi < 3; ++xi) {
-                if (xs[xi + 1] - xs[xi] <= 0 || ys[yi + 1] - ys[yi] <= 0) continue;
-                map.Emit(out, Rect::MinMaxRect(xs[xi], ys[yi], xs[xi + 1], ys[yi + 1]),
-                         Rect::MinMaxRect(us[xi], vs[yi], us[xi + 1], vs[yi + 1]), col, region);
-            }
+        EmitSliced(out, map, r, col, *s, region, borderScale);
         return;
     }
     if (type == Type::Filled) {
@@ -552,23 +677,7 @@ void Image::Populate(DrawList& out, float alpha) {
             return;
         }
         Rect part = r, uv(0, 0, 1, 1);
-        if (fillMethod == FillMethod::Horizontal) {
-            if (fillOrigin == 1) {
-                part = Rect(r.xMax() - r.width * f, r.y, r.width * f, r.height);
-                uv = Rect(1 - f, 0, f, 1);
-            } else {
-                part = Rect(r.x, r.y, r.width * f, r.height);
-                uv = Rect(0, 0, f, 1);
-            }
-        } else {
-            if (fillOrigin == 1) {
-                part = Rect(r.x, r.yMax() - r.height * f, r.width, r.height * f);
-                uv = Rect(0, 1 - f, 1, f);
-            } else {
-                part = Rect(r.x, r.y, r.width, r.height * f);
-                uv = Rect(0, 0, 1, f);
-            }
-        }
+        FilledPart(r, f, fillMethod == FillMethod::Horizontal, fillOrigin, part, uv);
         map.Emit(out, part, uv, col, region);
         return;
     }
@@ -836,15 +945,15 @@ void ScrollRect::Clamp() {
     Rect cb = ContentBox(*c), vb = v->rect();
     if (vertical) {
         float d = 0;
-        if (cb.height <= vb.height) d = vb.yMax() - cb.yMax();
-        else if (cb.yMax() < vb.yMax()) d = vb.yMax() - cb.yMax();
+        // Content shorter than the view, or pulled down from the top: its top meets the view's top.
+        if (cb.height <= vb.height || cb.yMax() < vb.yMax()) d = vb.yMax() - cb.yMax();
         else if (cb.yMin() > vb.yMin()) d = vb.yMin() - cb.yMin();
         if (d != 0) { c->anchoredPosition.y += d; velocity.y = 0; }
     }
     if (horizontal) {
         float d = 0;
-        if (cb.width <= vb.width) d = vb.xMin() - cb.xMin();
-        else if (cb.xMin() > vb.xMin()) d = vb.xMin() - cb.xMin();
+        // Content narrower than the view, or pushed right: its left edge meets the view's.
+        if (cb.width <= vb.width || cb.xMin() > vb.xMin()) d = vb.xMin() - cb.xMin();
         else if (cb.xMax() < vb.xMax()) d = vb.xMax() - cb.xMax();
         if (d != 0) { c->anchoredPosition.x += d; velocity.x = 0; }
     }
@@ -1001,7 +1110,7 @@ std::string InputField::selectedText() const {
     return EncodeUtf8(std::vector<std::uint32_t>(cps.begin() + a, cps.begin() + b));
 }
 
-void InputField::Apply(std::vector<std::uint32_t> cps, int caret) {
+void InputField::Apply(const std::vector<std::uint32_t>& cps, int caret) {
     std::string v = EncodeUtf8(cps);
     caret_ = anchor_ = std::clamp(caret, 0, static_cast<int>(cps.size()));
     blinkStart_ = Time::unscaledTime();
@@ -1048,7 +1157,7 @@ void EraseIn(EditState& e, bool before, bool word, int limit) {
 void InputField::Replace(int from, int to, const std::vector<std::uint32_t>& with) {
     EditState e{DecodeUtf8(text), caret_, anchor_};
     ReplaceIn(e, from, to, with, characterLimit);
-    Apply(std::move(e.cps), e.caret);
+    Apply(e.cps, e.caret);
 }
 
 void InputField::Insert(const std::string& t) {
@@ -1187,7 +1296,7 @@ void InputField::ProcessKeys() {
         case KeyCode::Backspace: {
             EditState e{cps, caret_, anchor_};
             EraseIn(e, act == KeyCode::Backspace, ctrl, characterLimit);
-            Apply(std::move(e.cps), e.caret);
+            Apply(e.cps, e.caret);
             break;
         }
         default: break;
@@ -1212,7 +1321,7 @@ void InputField::ProcessTyping(const std::string& typed) {
     }
     Ref<InputField> self(this);
     const int anchor = e.anchor;
-    Apply(std::move(e.cps), e.caret);
+    Apply(e.cps, e.caret);
     if (!self.get()) return;
     anchor_ = std::clamp(anchor, 0, Count());
     if (end) DeactivateInputField();

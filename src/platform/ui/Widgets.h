@@ -105,6 +105,18 @@ private:
     // rectangle's lower-left corner in whole screen pixels.
     void PopulateEditing(DrawList& out, Vector2 origin, float scale, float alpha, bool behind) const;
     mutable std::unique_ptr<Cache> cache_;
+    // The last preferred width and height measured, in pixels, and what for: layout groups and fitters ask for
+    // them on every pass, and most texts do not change between passes.
+    struct SizeMemo {
+        std::string text, font;
+        int px = -1;
+        float wrap = 0.0f, lineSpacing = 0.0f;
+        float pixels = 0.0f;
+        bool Matches(const Text& t, int p, float w) const {
+            return px == p && wrap == w && lineSpacing == t.lineSpacing && text == t.text && font == t.font;
+        }
+    };
+    mutable SizeMemo widthMemo_, heightMemo_;
     Ref<InputField> editor_;  // the field this text shows while it is edited (its caret and selection)
 };
 
@@ -357,7 +369,7 @@ private:
     int Count() const;
     int IndexAtScreen(Vector2 screenPoint) const;
     void Replace(int from, int to, const std::vector<std::uint32_t>& with);
-    void Apply(std::vector<std::uint32_t> cps, int caret);
+    void Apply(const std::vector<std::uint32_t>& cps, int caret);
     void Changed();
     bool editing_ = false;
     int caret_ = 0, anchor_ = 0;

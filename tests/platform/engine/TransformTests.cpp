@@ -1,5 +1,11 @@
-// Hierarchy, local and world pose, conversions, re-parenting, lookup by path, the change counter.
+// Hierarchy, local and world pose, conversions, re-parenting, lookup by path, the change counter, the cached world
+// poses against a plain computation.
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "EngineFixture.h"
 
@@ -132,6 +138,88 @@ TEST_F(TransformTest, VersionGrowsWhenTheWorldPoseMayHaveChanged) {
     auto pv = parent->version();
     child->SetLocalPosition({3, 0, 0});
     EXPECT_EQ(parent->version(), pv);  // a child's change leaves its parent alone
+    // Setting the pose a transform already has is no change.
+    v = child->version();
+    child->SetLocalPositionAndRotation(child->localPosition(), child->localRotation());
+    child->SetPosition(child->position());
+    child->SetLocalScale(child->localScale());
+    EXPECT_EQ(child->version(), v);
+}
+
+// The world pose computed from scratch: the parent's world matrix times the local one, all the way up.
+struct Plain {
+    Matrix4x4 world;
+    Quaternion rotation;
+};
+Plain PlainWorld(const Transform& t) {
+    Matrix4x4 local = Matrix4x4::TRS(t.localPosition(), t.localRotation(), t.localScale());
+    if (!t.parent()) return {local, t.localRotation()};
+    Plain p = PlainWorld(*t.parent());
+    return {p.world * local, Quaternion::Normalize(p.rotation * t.localRotation())};
+}
+
+template <class T>
+bool SameBits(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+// Random edits, re-parenting and reads over a forest, with the caches left clean or dirty at random: every cached
+// world pose equals the one computed from scratch to the bit, a version changes wherever the pose changed, and
+// only there where the edit could reach.
+TEST_F(TransformTest, CachedWorldPosesMatchThePlainComputationUnderRandomEdits) {
+    std::mt19937 rng(7);
+    auto uni = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+    auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    std::vector<Transform*> ts;
+    for (int i = 0; i < 24; ++i) {
+        Transform* parent = i > 0 && pick(4) != 0 ? ts[pick(ts.size())] : nullptr;
+        ts.push_back(GameObject::Create("N" + std::to_string(i), parent)->transform());
+        ts.back()->SetLocalPosition({uni(-5, 5), uni(-5, 5), uni(-5, 5)});
+    }
+    auto randomPose = [&] { return Vector3(uni(-5, 5), uni(-5, 5), uni(-5, 5)); };
+    auto randomRotation = [&] { return Quaternion::Euler(uni(-180, 180), uni(-180, 180), uni(-180, 180)); };
+    int changedSeen = 0;
+    for (int step = 0; step < 3000; ++step) {
+        // Read a few poses, so that clean and dirty caches mix at every depth.
+        for (int r = 0; r < 3; ++r) (void)ts[pick(ts.size())]->position();
+        std::vector<std::uint32_t> versions;
+        std::vector<Plain> before;
+        for (Transform* t : ts) {
+            versions.push_back(t->version());
+            before.push_back(PlainWorld(*t));
+        }
+        Transform* t = ts[pick(ts.size())];
+        switch (pick(9)) {
+            case 0: t->SetLocalPosition(randomPose()); break;
+            case 1: t->SetLocalRotation(randomRotation()); break;
+            case 2: t->SetLocalScale({uni(0.5f, 2), uni(0.5f, 2), uni(0.5f, 2)}); break;
+            case 3: t->SetPosition(randomPose()); break;
+            case 4: t->SetPositionAndRotation(randomPose(), randomRotation()); break;
+            case 5: t->SetLocalPositionAndRotation(t->localPosition(), t->localRotation()); break;  // no change
+            case 6: t->Rotate({0, uni(-90, 90), 0}, Space::World); break;
+            case 7: {
+                Transform* p = ts[pick(ts.size())];
+                t->SetParent(p->IsChildOf(t) ? nullptr : p, pick(2) == 0);
+                break;
+            }
+            default: t->SetParent(nullptr, true); break;
+        }
+        for (std::size_t i = 0; i < ts.size(); ++i) {
+            const Transform& u = *ts[i];
+            const Plain now = PlainWorld(u);
+            ASSERT_TRUE(SameBits(u.localToWorldMatrix(), now.world)) << "step " << step << " node " << i;
+            ASSERT_TRUE(SameBits(u.rotation(), now.rotation)) << "step " << step << " node " << i;
+            ASSERT_TRUE(SameBits(u.worldToLocalMatrix(), now.world.inverse())) << "step " << step << " node " << i;
+            if (!SameBits(now.world, before[i].world)) {
+                ASSERT_NE(u.version(), versions[i]) << "step " << step << " node " << i;
+                ++changedSeen;
+            }
+            if (!u.IsChildOf(t)) {
+                ASSERT_EQ(u.version(), versions[i]) << "step " << step << " node " << i;
+            }
+        }
+    }
+    EXPECT_GT(changedSeen, 1000);  // the edits did move things
 }
 
 }  // namespace

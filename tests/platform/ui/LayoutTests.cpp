@@ -1,6 +1,8 @@
 // Rectangles from anchors and offsets, canvas scaling, layout groups and content fitting.
 #include "UiTestSupport.h"
 
+#include <functional>
+
 #include "platform/ui/Draw.h"
 
 namespace uitest {
@@ -180,6 +182,100 @@ TEST_F(Layout, TextWrapsAtWordsOrOverflows) {
     t->horizontalOverflow = Text::HorizontalOverflow::Overflow;
     EXPECT_LT(t->preferredHeight(), 30.0f);
     EXPECT_GT(t->preferredWidth(), 120.0f);
+}
+
+TEST_F(Layout, PreferredSizesFollowEveryChangeOfWhatTheyAreMeasuredFor) {
+    // One text is measured again after each change (its sizes are kept between passes); a text made fresh with
+    // the same settings is the reference.
+    auto* box = Box(root(), "Kept", {0, 0}, {120, 200});
+    Text* kept = AddText(box, "a few words that need more than one line", 18, TextAnchor::UpperLeft);
+    struct Step {
+        const char* what;
+        std::function<void(Text&, RectTransform&)> change;
+    };
+    const Step steps[] = {
+        {"unchanged", [](Text&, RectTransform&) {}},
+        {"other text", [](Text& t, RectTransform&) { t.text = "short"; }},
+        {"longer text", [](Text& t, RectTransform&) { t.text = "a longer text again, to wrap over some lines"; }},
+        {"larger size", [](Text& t, RectTransform&) { t.fontSize = 26; }},
+        {"line spacing", [](Text& t, RectTransform&) { t.lineSpacing = 1.5f; }},
+        {"other font", [](Text& t, RectTransform&) { t.font = "Mono"; }},
+        {"narrower box", [](Text&, RectTransform& r) { r.sizeDelta = Vector2(70, 200); }},
+        {"no wrapping", [](Text& t, RectTransform&) { t.horizontalOverflow = Text::HorizontalOverflow::Overflow; }},
+        {"wrapping again", [](Text& t, RectTransform&) { t.horizontalOverflow = Text::HorizontalOverflow::Wrap; }},
+        {"scaled parent", [](Text&, RectTransform& r) { r.transform()->SetLocalScale({2, 2, 2}); }},
+        {"back to the first text", [](Text& t, RectTransform&) { t.text = "a few words that need more than one line"; }},
+    };
+    int changes = 0;
+    float lastHeight = kept->preferredHeight(), lastWidth = kept->preferredWidth();
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change(*kept, *box);
+        Canvas::ForceUpdateCanvases();
+        auto* fresh = Box(root(), "Fresh", {0, 0}, box->sizeDelta);
+        fresh->transform()->SetLocalScale(box->transform()->localScale());
+        Text* ref = AddText(fresh, kept->text, kept->fontSize, kept->alignment);
+        ref->font = kept->font;
+        ref->lineSpacing = kept->lineSpacing;
+        ref->horizontalOverflow = kept->horizontalOverflow;
+        Canvas::ForceUpdateCanvases();
+        const float h = kept->preferredHeight(), w = kept->preferredWidth();
+        EXPECT_EQ(h, ref->preferredHeight());
+        EXPECT_EQ(w, ref->preferredWidth());
+        EXPECT_EQ(kept->preferredHeight(60.0f), ref->preferredHeight(60.0f));  // an explicit wrap width
+        if (h != lastHeight || w != lastWidth) ++changes;
+        lastHeight = h;
+        lastWidth = w;
+        Object::DestroyImmediate(fresh->gameObject());
+    }
+    EXPECT_GE(changes, 8);  // the steps did change the sizes
+}
+
+TEST_F(Layout, TextsThatDifferInAnySettingGetTheirOwnGlyphPlaces) {
+    // Layouts are kept and shared between texts: one that differs from another in a single setting must not get
+    // the other's. The caret places after the last character show where the glyphs went.
+    struct Variant {
+        const char* what;
+        std::function<void(Text&, RectTransform&)> change;
+    };
+    const Variant variants[] = {
+        {"text", [](Text& t, RectTransform&) { t.text = "42 metres to go, then more wordy words"; }},
+        {"alignment", [](Text& t, RectTransform&) { t.alignment = TextAnchor::MiddleCenter; }},
+        {"size", [](Text& t, RectTransform&) { t.fontSize = 26; }},
+        {"font", [](Text& t, RectTransform&) { t.font = "Mono"; }},
+        {"line spacing", [](Text& t, RectTransform&) { t.lineSpacing = 2.0f; }},
+        {"box width", [](Text&, RectTransform& r) { r.sizeDelta = Vector2(90, 120); }},
+        {"box height", [](Text&, RectTransform& r) { r.sizeDelta = Vector2(160, 80); }},
+        {"overflow", [](Text& t, RectTransform&) { t.horizontalOverflow = Text::HorizontalOverflow::Overflow; }},
+        {"best fit", [](Text& t, RectTransform& r) {
+             t.bestFit = true;
+             t.minSize = 8;
+             r.sizeDelta = Vector2(160, 30);
+         }},
+    };
+    const std::string words = "42 metres to go, then more words";
+    auto make = [&](const char* name) {
+        auto* box = Box(root(), name, {0, 0}, {160, 120});
+        Text* t = AddText(box, words, 20, TextAnchor::UpperLeft);
+        return std::pair{box, t};
+    };
+    auto end = [](const Text& t) { return t.CaretRect(static_cast<int>(t.text.size())); };
+    auto [baseBox, base] = make("Base");
+    Canvas::ForceUpdateCanvases();
+    const Rect baseEnd = end(*base);
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.what);
+        auto [box, t] = make("Variant");
+        v.change(*t, *box);
+        Canvas::ForceUpdateCanvases();
+        EXPECT_FALSE(NearRect(end(*t), baseEnd)) << "the variant has the base text's layout";
+        // Back to the base settings, the base layout again (found among the kept ones).
+        Object::DestroyImmediate(box->gameObject());
+        auto [again, t2] = make("Again");
+        Canvas::ForceUpdateCanvases();
+        EXPECT_TRUE(NearRect(end(*t2), baseEnd, 0.0f));
+        Object::DestroyImmediate(again->gameObject());
+    }
 }
 
 TEST_F(Layout, ComponentsAndParentsChangedAfterTheFirstFrameAreSeen) {
