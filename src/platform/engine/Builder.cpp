@@ -392,7 +392,7 @@ std::vector<GameObject*> Internal::AttachBuilt(detail::BuiltTree& tree, Scene& s
         } else if (parent && pose.worldPositionStays) {
             t->SetPositionAndRotation(lp, lr);
         }
-        t->MarkSubtreeDirty();
+        t->MarkDirty();
     }
     // A creation hook may free a later root (DestroyImmediate): watch each root's life block while the hooks
     // run. A root that was only marked (Destroy) is still returned; it goes at the end of the frame.

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <bit>
 
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Runtime.h"
@@ -20,9 +20,13 @@ std::atomic<std::uint64_t> changeCounter{0};
 
 std::uint64_t NextStamp() { return changeCounter.fetch_add(1, std::memory_order_relaxed) + 1; }
 
-template <class T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+// Bit for bit: -0 and +0 differ (they give other results), a NaN equals the same NaN.
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool SameBits(const Vector3& a, const Vector3& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z);
+}
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
 }
 
 }  // namespace
@@ -190,40 +194,40 @@ void Transform::InvalidateWorld() {
     for (Transform* c : children_) c->InvalidateWorld();
 }
 
-void Transform::MarkDirty() {
+void Transform::PoseChanged() {
     stamp_ = NextStamp();
     InvalidateWorld();
 }
 
-void Transform::MarkSubtreeDirty() {
+void Transform::MarkDirty() {
     stamp_ = NextStamp();
     worldDirty_ = true;
     inverseDirty_ = true;
-    for (Transform* c : children_) c->MarkSubtreeDirty();
+    for (Transform* c : children_) c->MarkDirty();
 }
 
 void Transform::SetLocalPosition(const Vector3& p) {
     if (SameBits(p, localPosition_)) return;
     localPosition_ = p;
-    MarkDirty();
+    PoseChanged();
 }
 void Transform::SetLocalRotation(const Quaternion& q) {
     const Quaternion n = Quaternion::Normalize(q);
     if (SameBits(n, localRotation_)) return;
     localRotation_ = n;
-    MarkDirty();
+    PoseChanged();
 }
 void Transform::SetLocalScale(const Vector3& s) {
     if (SameBits(s, localScale_)) return;
     localScale_ = s;
-    MarkDirty();
+    PoseChanged();
 }
 void Transform::SetLocalPositionAndRotation(const Vector3& p, const Quaternion& q) {
     const Quaternion n = Quaternion::Normalize(q);
     if (SameBits(p, localPosition_) && SameBits(n, localRotation_)) return;
     localPosition_ = p;
     localRotation_ = n;
-    MarkDirty();
+    PoseChanged();
 }
 
 void Transform::UpdateWorld() const {

@@ -99,8 +99,8 @@ private:
     friend class Runtime;
     friend class GameObject;
     friend struct Internal;
-    void MarkDirty();         // the local pose or the parent changed: a new stamp, and the world caches below
-    void MarkSubtreeDirty();  // every world cache of the subtree, whatever its flags say (linked hierarchies)
+    void PoseChanged();  // the local pose or the parent changed: a new stamp, and the world caches below
+    void MarkDirty();    // every world cache of the subtree, whatever its flags say (hierarchies linked directly)
     void InvalidateWorld();
     void UpdateWorld() const;
     void RemoveChild(Transform* child);

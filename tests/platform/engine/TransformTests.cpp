@@ -2,7 +2,8 @@
 // poses against a plain computation.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <bit>
+#include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
@@ -158,9 +159,14 @@ Plain PlainWorld(const Transform& t) {
     return {p.world * local, Quaternion::Normalize(p.rotation * t.localRotation())};
 }
 
-template <class T>
-bool SameBits(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
+bool SameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+bool SameBits(const Matrix4x4& a, const Matrix4x4& b) {
+    for (int i = 0; i < 16; ++i)
+        if (!SameBits(a.m[i], b.m[i])) return false;
+    return true;
+}
+bool SameBits(const Quaternion& a, const Quaternion& b) {
+    return SameBits(a.x, b.x) && SameBits(a.y, b.y) && SameBits(a.z, b.z) && SameBits(a.w, b.w);
 }
 
 // Random edits, re-parenting and reads over a forest, with the caches left clean or dirty at random: every cached

@@ -86,6 +86,7 @@ TEST_F(Layout, VerticalGroupWithPaddingSpacingAndControlledWidth) {
     g->childControlWidth = true;
     g->childForceExpandWidth = true;
     std::vector<RectTransform*> rows;
+    rows.reserve(3);
     for (int i = 0; i < 3; ++i) rows.push_back(Box(list->transform(), "Row" + std::to_string(i), {0, 0}, {50, 30 + i * 10.0f}));
     Canvas::ForceUpdateCanvases();
     float top = 720 - 5;
@@ -167,6 +168,7 @@ TEST_F(Layout, GridFillsRowsFromTheUpperLeft) {
     auto* f = grid->gameObject()->AddComponent<ContentSizeFitter>();
     f->verticalFit = ContentSizeFitter::FitMode::PreferredSize;
     std::vector<RectTransform*> cells;
+    cells.reserve(7);
     for (int i = 0; i < 7; ++i) cells.push_back(Box(grid->transform(), "Cell", {0, 0}, {1, 1}));
     Canvas::ForceUpdateCanvases();
     EXPECT_NEAR(cells[3]->WorldRect().x, 0, 0.01f);           // three columns fit 330
