@@ -533,4 +533,30 @@ TEST_F(BodyTest, CollidersOfOneBodyFormACompoundAndSleep) {
     EXPECT_FALSE(rb->IsSleeping());
 }
 
+// A body pressed through a floor (or driven off the edge of a map) falls until it lies far below every static
+// collider; there it is stopped and left out of the simulation, so it does not fall and cost a step for ever.
+// Placing it anew puts it back into the simulation.
+TEST_F(BodyTest, ABodyFallenFarBelowTheWorldIsStoppedUntilPlacedAgain) {
+    MakeFloor();  // its bottom at y = -1
+    Rigidbody* crate = Crate(Vector3(0.0f, -3.0f, 0.0f), Vector3::one(), "Sunk");
+    Seconds(4.0f);  // about 80 m down: still falling
+    EXPECT_LT(crate->velocity().y, -30.0f);
+    EXPECT_FALSE(crate->IsSleeping());
+
+    Seconds(4.0f);  // past 200 m below the floor
+    const float stoppedAt = crate->transform()->position().y;
+    EXPECT_LT(stoppedAt, -200.0f);
+    EXPECT_GT(stoppedAt, -206.0f);  // stopped in the step that crossed the limit, not later
+    EXPECT_EQ(crate->velocity(), Vector3::zero());
+    EXPECT_TRUE(crate->IsSleeping());
+    crate->WakeUp();
+    crate->AddForce(Vector3(0.0f, 1000.0f, 0.0f));
+    Seconds(2.0f);
+    EXPECT_FLOAT_EQ(crate->transform()->position().y, stoppedAt);
+
+    crate->transform()->SetPosition(Vector3(0.0f, 3.0f, 0.0f));  // a reset puts it back on top
+    Seconds(3.0f);
+    EXPECT_NEAR(crate->transform()->position().y, 0.5f, 0.05f);
+}
+
 }  // namespace

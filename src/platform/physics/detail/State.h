@@ -73,6 +73,8 @@ struct BodyState {
     btVector3 preLin{0, 0, 0}, preAng{0, 0, 0}, preCom{0, 0, 0};
     bool hasPre = false;
     int wheelCount = 0;
+    // Fell below every static collider by World::kFallDepth and was taken out of the simulation (World.cpp).
+    bool fellOut = false;
     // What the wheels' static shares were taken for (see World::StaticShares).
     std::uint32_t shareStamp = 0;
     float shareWeight = -1.0f;

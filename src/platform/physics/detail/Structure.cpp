@@ -62,6 +62,7 @@ void World::RebuildStructure() {
         }
         s.seenVersion = c->transform()->version();
     }
+    fallFloorDirty_ = true;
     for (Rigidbody* rb : bodies_)
         if (rb->state_->compoundDirty) RebuildCompound(*rb);
 
@@ -345,6 +346,10 @@ void World::SyncTransforms() {
         const Transform& t = *rb->transform();
         if (t.version() != bs.seenVersion) {
             bs.seenVersion = t.version();
+            if (bs.fellOut) {  // placed anew by game code: simulated again
+                bs.fellOut = false;
+                bs.rb->forceActivationState(ACTIVE_TAG);
+            }
             btTransform frame = BodyFrame(*rb);
             bs.rb->setWorldTransform(frame);
             if (!rb->isKinematic_) bs.rb->setInterpolationWorldTransform(frame);
@@ -363,6 +368,7 @@ void World::SyncTransforms() {
         const Transform& t = *c->transform();
         if (t.version() != s.seenVersion) {
             s.seenVersion = t.version();
+            if (s.role == ColliderRole::Static) fallFloorDirty_ = true;
             if (FindBody(*c) != s.owner) {
                 structureDirty_ = true;
                 continue;

@@ -5,6 +5,7 @@
 
 #include "platform/engine/Loop.h"
 #include "platform/engine/Runtime.h"
+#include "platform/io/Log.h"
 
 namespace engine::physics_detail {
 
@@ -188,6 +189,43 @@ void World::SetGravity(const Vector3& g) {
         }
 }
 
+// --- bodies fallen out of the world --------------------------------------------------------------------------------
+
+// The floor lies kFallDepth below the lowest static collider that bodies can land on (triggers do not count);
+// without one there is no floor.
+void World::UpdateFallFloor() {
+    fallFloorDirty_ = false;
+    float lowest = std::numeric_limits<float>::infinity();
+    const btCollisionObjectArray& objects = world_->getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i) {
+        const btCollisionObject* o = objects[i];
+        if (!o->isStaticObject() || o->isKinematicObject() || !o->hasContactResponse()) continue;
+        btVector3 lo, hi;
+        o->getCollisionShape()->getAabb(o->getWorldTransform(), lo, hi);
+        lowest = std::min(lowest, float(lo.y()));
+    }
+    fallFloor_ = std::isfinite(lowest) ? lowest - kFallDepth : -std::numeric_limits<float>::infinity();
+}
+
+// A body that fell that far below everything it could land on (pressed through a floor, or off the edge of a map)
+// would fall for ever, awake, and cost a step each step. It is stopped and taken out of the simulation where it is;
+// placing it anew (a reset, a respawn) puts it back (SyncTransforms).
+void World::FreezeFallenBodies() {
+    if (fallFloorDirty_) UpdateFallFloor();
+    for (Rigidbody* rb : bodies_) {
+        auto& bs = *rb->state_;
+        btRigidBody* b = bs.rb.get();
+        if (!b || bs.fellOut || rb->isKinematic_ || !b->isActive()) continue;
+        if (!(float(b->getCenterOfMassPosition().y()) < fallFloor_)) continue;
+        b->setLinearVelocity(btVector3(0, 0, 0));
+        b->setAngularVelocity(btVector3(0, 0, 0));
+        b->forceActivationState(DISABLE_SIMULATION);
+        bs.fellOut = true;
+        Log::Infof("Physics: '{}' fell {} m below the lowest collider and was stopped there",
+                   rb->gameObject()->name(), int(kFallDepth));
+    }
+}
+
 // --- step ---------------------------------------------------------------------------------------------------------
 
 void World::Step(float dt) {
@@ -215,6 +253,7 @@ void World::Step(float dt) {
     clock.Into(times_.bulletStep);
 
     SweepFastBodies();
+    FreezeFallenBodies();
     WriteBack();
     WriteWheels(dt);
     RemoveBrokenJoints();

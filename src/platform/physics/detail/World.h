@@ -18,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -121,6 +122,8 @@ public:
     void Register(Joint* j);
     void Unregister(Joint* j);
     void MarkStructure() { structureDirty_ = true; }
+    // How far below the lowest static collider a falling body is taken out of the simulation.
+    static constexpr float kFallDepth = 200.0f;
     void EnsureInstalled();
 
     // Takes in structural changes and transforms written by game code.
@@ -215,6 +218,9 @@ private:
     int SubStepsFor(float dt) const;
     int StepBodies(float dt);
     void SweepFastBodies();
+    // World.cpp
+    void UpdateFallFloor();
+    void FreezeFallenBodies();
     // Contacts.cpp
     void GatherContacts();
     void AddContactEvents(std::size_t first, std::size_t end);
@@ -232,6 +238,9 @@ private:
     std::vector<WheelCollider*> wheels_;
     std::vector<Joint*> joints_;
     bool structureDirty_ = true;
+    // A dynamic body below fallFloor_ has fallen out of the world (World.cpp); no floor without static colliders.
+    float fallFloor_ = -std::numeric_limits<float>::infinity();
+    bool fallFloorDirty_ = true;
     bool wheelsSorted_ = false;
     std::array<std::uint32_t, 32> collideMask_;
     Vector3 gravity_{0.0f, -9.81f, 0.0f};
