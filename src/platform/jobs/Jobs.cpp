@@ -60,6 +60,8 @@ int WorkersFromEnvironment() {
 }
 
 struct Pool {
+    // Held from the first use on, so that the worker threads can be waited for at exit (EndAtExit).
+    tbb::task_scheduler_handle scheduler{tbb::attach{}};
     std::atomic<int> workers{1};  // read by worker tasks that outlive a restart
     std::unique_ptr<tbb::global_control> control;
     std::unique_ptr<tbb::task_arena> arena;
@@ -82,7 +84,8 @@ struct Pool {
     }
 };
 
-// Never freed: worker threads may still hold the arena while static destructors run at exit.
+// Never freed (a static destructor elsewhere may still schedule a job after the workers ended: it then runs on the
+// calling thread, see Launch).
 Pool* g_pool = nullptr;
 Pool& P() {
     static Pool* pool = g_pool = new Pool();
@@ -99,14 +102,21 @@ void DropStaleHandOffs() {
 
 std::atomic<bool> g_exiting{false};
 
-struct DropAtExit {
-    ~DropAtExit() {
+// At exit every pending job is completed and the worker threads are ended and waited for: a worker still running
+// while the process tears down its static objects (the thread library's among them) could crash or hang the exit.
+struct EndAtExit {
+    ~EndAtExit() {
         if (!g_pool) return;
         g_exiting.store(true);  // no more hand-offs from here on
         Jobs::CompleteAll();
         DropStaleHandOffs();
+        g_pool->arena.reset();
+        g_pool->control.reset();
+        // False only while another part of the process still holds the thread library's scheduler; the
+        // workers then end with the process, as before. (No log line: the log may be gone by now.)
+        (void)tbb::finalize(g_pool->scheduler, std::nothrow);
     }
-} g_dropAtExit;
+} g_endAtExit;
 
 void Launch(const std::shared_ptr<JobState>& s);
 
@@ -180,6 +190,10 @@ void Launch(const std::shared_ptr<JobState>& s) {
         return;
     }
     s->launched.store(true, std::memory_order_release);
+    if (!P().arena) {  // the workers have ended (exit): the launching thread runs the job
+        RunBatches(s);
+        return;
+    }
     s->helpers.store(1, std::memory_order_relaxed);
     Enqueue(s);
 }

@@ -229,3 +229,24 @@ TEST(JobsWorkerCount, PinningAndTheDefault) {
     EXPECT_EQ(Jobs::workerCount(), std::max(1, tbb::info::default_concurrency()));
     Jobs::SetWorkerCount(before);
 }
+
+// A process that ends while workers are busy (a job left pending, others just finished) exits cleanly: the pending
+// job is completed and the workers are ended before the process tears down. A process of its own a run.
+TEST(JobsAtExit, AProcessEndsCleanlyWithWorkersBusy) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (int run = 0; run < 8; ++run) {
+        EXPECT_EXIT(
+            {
+                Jobs::SetWorkerCount(4);
+                std::atomic<int> ran{0};
+                for (int k = 0; k < 20; ++k)
+                    Jobs::ScheduleBatches(400, 1, [&](int, int) { ran.fetch_add(1); }).Complete();
+                Jobs::ScheduleBatches(64, 1, [](int, int) {  // still running when the process ends
+                    std::this_thread::sleep_for(std::chrono::microseconds(200));
+                });
+                std::exit(ran.load() == 8000 ? 0 : 5);
+            },
+            ::testing::ExitedWithCode(0), "")
+            << "run " << run;
+    }
+}
