@@ -1,10 +1,12 @@
 // The audio library's side of the car and damage seams: the wreck's death effect, the crash sounds and particles,
 // the glass shatter, and the particle service the car parts take their emitter records from. Registered once at
-// start-up; every call looks up the scene's objects afresh.
+// start-up; every call looks up the scene's objects afresh. Crash particles are kept by the scene's
+// CrashParticlePool and placed again.
 #include "audio/CarEffectsHooks.h"
 
 #include "audio/AudioManager.h"
 #include "audio/CarEffects.h"
+#include "audio/CrashParticlePool.h"
 #include "audio/ParticleManager.h"
 #include "platform/engine/GameObject.h"
 #include "platform/engine/Object.h"
@@ -36,7 +38,9 @@ void CarCrashEffects::CrashSound(const engine::Vector3& point, float minDistance
 }
 
 void CarCrashEffects::CrashParticles(const engine::Vector3& point) {
-    if (engine::GameObject* g = Spawn(Pick(CarEffects::I()->crashParticles), point)) engine::Object::Destroy(g, 5.0f);
+    // Crashes come often: the scene keeps their effects and places them again.
+    if (const engine::TemplatePtr* t = Pick(CarEffects::I()->crashParticles); t && *t)
+        CrashParticlePool::I().Spawn(*t, point, 5.0f);
 }
 
 void CarCrashEffects::GlassShatter(const engine::Vector3& position) {

@@ -9,8 +9,14 @@
 #include "platform/render/ParticleSystem.h"
 
 void ParticleBurst::OnStart() {
+    if (kept) return;
+    if (!GetComponent<engine::ParticleSystem>()) return;
+    engine::Object::Destroy(gameObject(), Emit());
+}
+
+float ParticleBurst::Emit() {
     auto* ps = GetComponent<engine::ParticleSystem>();
-    if (!ps) return;
+    if (!ps) return 0.0f;
     const engine::Vector3 at = transform()->position();
     const engine::Color32 colour(ps->startColor);
     float longest = 0.0f;
@@ -28,7 +34,7 @@ void ParticleBurst::OnStart() {
         longest = std::max(longest, e.startLifetime);
         ps->Emit(e);
     }
-    engine::Object::Destroy(gameObject(), longest + 0.1f);
+    return longest + 0.1f;
 }
 
 WRK_TYPE(ParticleBurst) {

@@ -16,13 +16,28 @@ using namespace engine;
 
 namespace {
 GameObject* Root(const GameObject& car) { return car.transform()->root()->gameObject(); }
-const CarInfo* Info(const GameObject& car) { return Root(car)->GetComponent<CarInfo>(); }
+CarInfo* Info(const GameObject& car) { return Root(car)->GetComponent<CarInfo>(); }
 bool Usable(float strength) { return std::isfinite(strength) && strength > 0.0f; }
 }  // namespace
 
 float CarAccess::Strength(const GameObject& car) {
     const CarInfo* info = Info(car);
     return info && Usable(info->carStrength) ? info->carStrength : 1.0f;
+}
+
+float CarAccess::Strength(const GameObject& car, InfoCache& cache) {
+    const CarInfo* info = cache.Get(car);
+    return info && Usable(info->carStrength) ? info->carStrength : 1.0f;
+}
+
+const CarInfo* CarAccess::InfoCache::Get(const GameObject& car) {
+    const unsigned revision = VehicleHooks::BodyRevision();
+    if (!info_ && (!searched_ || revision != revision_)) {
+        searched_ = true;
+        revision_ = revision;
+        info_ = Info(car);
+    }
+    return info_;
 }
 
 void CarAccess::CheckStrength(const GameObject& car) {

@@ -8,10 +8,24 @@ namespace engine {
 class GameObject;
 }
 class MeshDeformer;
+class CarInfo;
 
 namespace CarAccess {
+// A car's assembly record, found once; searched again while the car has none only after a body was built, merged
+// or destroyed somewhere (VehicleHooks::BodyRevision), as the record comes with the car's assembly.
+class InfoCache {
+public:
+    const CarInfo* Get(const engine::GameObject& car);
+
+private:
+    engine::Ref<CarInfo> info_;
+    unsigned revision_ = 0;
+    bool searched_ = false;
+};
+
 // CarInfo.carStrength of the car whose root holds `car`, or 1 when there is no usable value (finite, above 0).
 float Strength(const engine::GameObject& car);
+float Strength(const engine::GameObject& car, InfoCache& cache);
 // Logs an error when the car's strength is unusable (the default 1 is used then).
 void CheckStrength(const engine::GameObject& car);
 // CarInfo.md: the car's body deformer, or none.

@@ -31,7 +31,7 @@ void CarHealth::OnCreate() {
 
 void CarHealth::OnStart() { CarAccess::CheckStrength(*gameObject()); }
 
-float CarHealth::Strength() const { return CarAccess::Strength(*gameObject()); }
+float CarHealth::Strength() const { return CarAccess::Strength(*gameObject(), info_); }
 
 int CarHealth::GlassStage(float health) {
     float stage = Mathf::Round((1.0f - health / maxHealth) * 3.0f);

@@ -55,5 +55,6 @@ private:
     void ApplyWear();
     void UpdateHud();
     CarAccess::DeformerCache deformer_;
+    mutable CarAccess::InfoCache info_;
     engine::Ref<CarComponents> hub_;
 };

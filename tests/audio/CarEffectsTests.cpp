@@ -1,7 +1,13 @@
-// Exhaust smoke and flames, the siren and the snow.
+// Exhaust smoke and flames, the siren and the snow; crash particles.
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "audio/CarEffects.h"
 #include "audio/CarEffectsComponents.h"
+#include "audio/ParticleBurst.h"
+#include "damage/DamageHooks.h"
+#include "platform/render/ParticleSystem.h"
 #include "platform/audio/Audio.h"
 #include "platform/engine/Resources.h"
 #include "platform/render/Light.h"
@@ -236,6 +242,39 @@ TEST_F(CarEffectsTest, SnowFallsOverItsZonesAndQualitySwitchesFogAndSnow) {
         engine::Object::Destroy(zone->gameObject());
         StepFrames(1);
     }
+}
+
+// Crash particles show at the crash as a new effect would (there, unturned, a full burst), are gone once the
+// burst has died out, and their objects serve later crashes instead of being made for each one.
+TEST_F(CarEffectsTest, CrashParticlesShowAtTheCrashAndTheirObjectsServeLaterCrashes) {
+    ASSERT_TRUE(CrashEffects::IsInstalled());
+    const std::size_t kinds = CarEffects::I()->crashParticles.size();
+    ASSERT_GT(kinds, 0u);
+    auto shownAt = [](const engine::Vector3& at) {
+        std::vector<ParticleBurst*> shown = engine::Object::FindObjectsOfType<ParticleBurst>();
+        EXPECT_EQ(shown.size(), 1u);
+        if (shown.size() != 1) return static_cast<ParticleBurst*>(nullptr);
+        ParticleBurst* b = shown[0];
+        EXPECT_EQ(b->transform()->position(), at);
+        EXPECT_EQ(b->transform()->rotation(), engine::Quaternion::identity());
+        auto* ps = b->GetComponent<engine::ParticleSystem>();
+        EXPECT_TRUE(ps && ps->particleCount() == b->count) << "a full burst, nothing left of an earlier one";
+        return b;
+    };
+    std::set<engine::GameObject*> objects;
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        const engine::Vector3 at(3.0f * float(i), 1.0f, -2.0f);
+        CrashEffects::Get().CrashParticles(at);
+        ParticleBurst* b = shownAt(at);
+        ASSERT_NE(b, nullptr);
+        objects.insert(b->gameObject());
+        StepFrames(5);
+        EXPECT_EQ(engine::Object::FindObjectsOfType<ParticleBurst>().size(), 1u) << "still showing";
+        StepFrames(120);  // 2 s: longer than any burst lives
+        EXPECT_TRUE(engine::Object::FindObjectsOfType<ParticleBurst>().empty()) << "gone when the burst is over";
+    }
+    EXPECT_LE(objects.size(), kinds) << "one object for each kind of effect";
 }
 
 }  // namespace

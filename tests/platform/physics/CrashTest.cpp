@@ -117,4 +117,37 @@ TEST_F(CrashTest, SubSteppedStepsAdvanceTheWholeStep) {
     }
 }
 
+// Whatever the gap at the start of the step in which a fast pair meets, and whether the bodies turn as they
+// come, the contact is first found shallow: at most a quarter of the smaller body's smallest extent deep (a
+// quarter metre for unit boxes), where a plain step would find them more than a metre into each other.
+TEST_F(CrashTest, AFastPairIsFirstFoundTouchingAtAShallowDepth) {
+    for (float spin : {0.0f, 6.0f}) {
+        for (int k = 0; k < 8; ++k) {
+            const float closing = 80.0f;                        // 1.6 m a step
+            const float gap = 3.0f + float(k) / 8.0f * 1.6f;  // the meeting falls at every eighth of a step
+            SCOPED_TRACE(::testing::Message() << "spin " << spin << " rad/s, gap " << gap << " m");
+            auto box = [spin](const char* name, float x, float v) {
+                GameObject* go = GameObject::Create(name);
+                go->transform()->SetPosition(Vector3(x, 5.0f, 0.0f));
+                go->AddComponent<BoxCollider>()->SetSize(Vector3(1.0f, 1.0f, 1.0f));
+                auto* rb = go->AddComponent<Rigidbody>();
+                rb->SetUseGravity(false);
+                rb->SetVelocity(Vector3(v, 0.0f, 0.0f));
+                rb->SetAngularVelocity(Vector3(0.0f, spin, 0.0f));
+                return go->AddComponent<wrk_test::Recorder>();
+            };
+            wrk_test::Recorder* a = box("A", -0.5f - 0.5f * gap, 0.5f * closing);
+            wrk_test::Recorder* b = box("B", 0.5f + 0.5f * gap, -0.5f * closing);
+            for (int i = 0; i < 5 && a->contacts.empty(); ++i) Loop::Step(0.02f);
+            ASSERT_FALSE(a->contacts.empty()) << "the boxes never met";
+            float deepest = 0.0f;
+            for (const ContactPoint& p : a->contacts.front().contacts) deepest = std::fmin(deepest, p.separation);
+            EXPECT_GT(deepest, -0.25f);
+            Object::Destroy(a->gameObject());
+            Object::Destroy(b->gameObject());
+            Loop::Step(0.02f);
+        }
+    }
+}
+
 }  // namespace
