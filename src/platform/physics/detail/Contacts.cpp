@@ -39,14 +39,11 @@ void World::GatherContacts() {
             Collider* c0 = ColliderOf(*a0, pt.m_index0);
             Collider* c1 = ColliderOf(*a1, pt.m_index1);
             if (!c0 || !c1 || c0 == c1) continue;
-            touches.push_back({PairKey(c0->GetInstanceID(), c1->GetInstanceID()), std::uint32_t(touches.size()), m, p,
-                               c0, c1});
+            touches.push_back({PairKey(c0->GetInstanceID(), c1->GetInstanceID()), m, p, c0, c1});
         }
     }
-    // By pair, each pair's points in the order Bullet holds them (sorted in place: no buffer a step).
-    std::sort(touches.begin(), touches.end(), [](const TouchEntry& x, const TouchEntry& y) {
-        return x.key < y.key || (x.key == y.key && x.order < y.order);
-    });
+    std::stable_sort(touches.begin(), touches.end(),
+                     [](const TouchEntry& x, const TouchEntry& y) { return x.key < y.key; });
 
     // One pair a key; groupStart_ remembers where each pair's contact points begin.
     touchingNow_.clear();
@@ -93,7 +90,6 @@ void World::AddContactEvents(std::size_t first, std::size_t end) {
         Collider* self = side == 0 ? pair.c0 : pair.c1;
         Collider* other = side == 0 ? pair.c1 : pair.c0;
         Collision col;
-        col.contacts.reserve(end - first);
         btVector3 sum(0, 0, 0), impulse(0, 0, 0);
         for (std::size_t k = first; k < end; ++k) {
             const TouchEntry& e = touches[k];
@@ -126,7 +122,6 @@ void World::AddContactEvents(std::size_t first, std::size_t end) {
 }
 
 void World::DispatchContacts() {
-    // Taken out first, so that what the receivers set off waits for the next round; the room is kept.
     std::vector<ContactEvent> contacts;
     std::vector<TriggerEvent> triggers;
     contacts.swap(contactEvents_);
@@ -143,10 +138,6 @@ void World::DispatchContacts() {
         if (e.enter) go->SendTriggerEnter(*other);
         else go->SendTriggerExit(*other);
     }
-    contacts.clear();
-    triggers.clear();
-    if (contactEvents_.empty()) contactEvents_.swap(contacts);
-    if (triggerEvents_.empty()) triggerEvents_.swap(triggers);
 }
 
 }  // namespace engine::physics_detail

@@ -38,7 +38,6 @@ namespace engine::physics_detail {
 // One contact point of this step between two colliders (Contacts.cpp).
 struct TouchEntry {
     std::uint64_t key;
-    std::uint32_t order;  // place in Bullet's manifolds and their points
     btPersistentManifold* manifold;
     int point;
     Collider* c0;  // collider on the manifold's body 0
