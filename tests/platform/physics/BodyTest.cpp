@@ -4,6 +4,7 @@
 
 #include "platform/physics/CarRig.h"
 #include "platform/physics/PhysicsFixture.h"
+#include "platform/physics/detail/World.h"
 
 namespace {
 
@@ -202,6 +203,73 @@ TEST_F(BodyTest, StaticGeometryChangedBesideASleepingBodyWakesIt) {
             Object::DestroyImmediate(block);
             Object::DestroyImmediate(floor->gameObject());
         }
+    }
+}
+
+// Whether a large static mesh enters the world in tiles depends on how much of its bounds its triangles cover,
+// not on where their centres lie: a ground of a few large triangles stays one object as a fine one does (in tiles,
+// each of its triangles would be a tile of its own), while meshes that leave most of their bounds empty (a ring
+// round a hole, a wall running across the arena's diagonal) are tiled.
+TEST_F(BodyTest, ALargeStaticMeshIsTiledOnlyWhereItLeavesItsBoundsEmpty) {
+    // A flat square grid of `cells` x `cells` quads, `size` across, without the quads whose centre lies within
+    // `hole` of the middle on both axes.
+    auto grid = [](float size, int cells, float hole) {
+        std::vector<Vector3> positions;
+        std::vector<std::uint32_t> indices;
+        const float cell = size / float(cells);
+        for (int z = 0; z <= cells; ++z)
+            for (int x = 0; x <= cells; ++x)
+                positions.emplace_back(-0.5f * size + float(x) * cell, 0.0f, -0.5f * size + float(z) * cell);
+        auto at = [cells](int x, int z) { return std::uint32_t(z * (cells + 1) + x); };
+        for (int z = 0; z < cells; ++z)
+            for (int x = 0; x < cells; ++x) {
+                const float cx = -0.5f * size + (float(x) + 0.5f) * cell, cz = -0.5f * size + (float(z) + 0.5f) * cell;
+                if (std::max(std::fabs(cx), std::fabs(cz)) < hole) continue;
+                indices.insert(indices.end(), {at(x, z), at(x, z + 1), at(x + 1, z)});
+                indices.insert(indices.end(), {at(x + 1, z), at(x, z + 1), at(x + 1, z + 1)});
+            }
+        return PhysicsMeshData::Make(std::move(positions), std::move(indices));
+    };
+    // A wall 3 m high from corner to corner of a `size` square, in `pieces` upright quads.
+    auto diagonalWall = [](float size, int pieces) {
+        std::vector<Vector3> positions;
+        std::vector<std::uint32_t> indices;
+        for (int i = 0; i <= pieces; ++i) {
+            const float t = -0.5f * size + size * float(i) / float(pieces);
+            positions.emplace_back(t, 0.0f, t);
+            positions.emplace_back(t, 3.0f, t);
+        }
+        for (int i = 0; i < pieces; ++i) {
+            const auto k = std::uint32_t(2 * i);
+            indices.insert(indices.end(), {k, k + 1, k + 2, k + 2, k + 1, k + 3});
+        }
+        return PhysicsMeshData::Make(std::move(positions), std::move(indices));
+    };
+    struct Case {
+        const char* name;
+        std::shared_ptr<const PhysicsMeshData> mesh;
+        bool tiled;
+    };
+    const Case cases[] = {
+        {"coarse ground, 125 m triangles over 8 km", grid(8000.0f, 64, 0.0f), false},
+        {"fine ground, 4 m triangles over 200 m", grid(200.0f, 50, 0.0f), false},
+        {"coarse ground with a small hole", grid(960.0f, 8, 100.0f), false},
+        {"ring round a hole", grid(200.0f, 50, 77.0f), true},
+        {"wall across the diagonal", diagonalWall(240.0f, 1), true},
+    };
+    btDiscreteDynamicsWorld& world = physics_detail::World::Get().dynamics();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = world.getNumCollisionObjects();
+        GameObject* ground = GameObject::Create("Ground");
+        ground->AddComponent<MeshCollider>()->SetSharedMesh(c.mesh);
+        Steps(1);
+        const int objects = world.getNumCollisionObjects() - before;
+        if (c.tiled) EXPECT_GT(objects, 1);
+        else EXPECT_EQ(objects, 1);
+        Object::DestroyImmediate(ground);
+        Steps(1);
+        EXPECT_EQ(world.getNumCollisionObjects(), before);
     }
 }
 

@@ -6,7 +6,9 @@
 // materials); a ray's triangle index is the mesh's own.
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <map>
+#include <vector>
 
 #include "platform/physics/detail/World.h"
 
@@ -16,6 +18,52 @@ namespace {
 
 // The most of the grid the tiles holding triangles may cover for a mesh to be split.
 constexpr double kMaxTileFill = 0.6;
+
+// The largest grid whose cells are counted (about 100 km square of 24 m cells).
+constexpr long kMaxGridCells = 1L << 24;
+
+// Marks the cells of an na x nb grid of unit cells that the triangle (u, v) overlaps by more than a touch, and
+// returns how many of them were not marked before. A triangle standing upright (a wall) covers the cells along its
+// line; one lying flat covers those under it.
+std::size_t CoverCells(const double* u, const double* v, int na, int nb, std::vector<bool>& covered) {
+    // A triangle only touching a cell along its border (a ground's edge on a cell line) does not cover it.
+    constexpr double kTouch = 1e-4;
+    const double ulo = std::min({u[0], u[1], u[2]}), uhi = std::max({u[0], u[1], u[2]});
+    const double vlo = std::min({v[0], v[1], v[2]}), vhi = std::max({v[0], v[1], v[2]});
+    const int i0 = std::clamp(int(std::floor(ulo + kTouch)), 0, na - 1),
+              i1 = std::clamp(int(std::ceil(uhi - kTouch)) - 1, i0, na - 1);
+    const int j0 = std::clamp(int(std::floor(vlo + kTouch)), 0, nb - 1),
+              j1 = std::clamp(int(std::ceil(vhi - kTouch)) - 1, j0, nb - 1);
+    std::size_t added = 0;
+    for (int j = j0; j <= j1; ++j)
+        for (int i = i0; i <= i1; ++i) {
+            const std::size_t key = std::size_t(j) * std::size_t(na) + std::size_t(i);
+            if (covered[key]) continue;
+            // Separated along the normal of one of the triangle's edges? (The cell's own axes were the bounds.)
+            bool apart = false;
+            for (int e = 0; e < 3 && !apart; ++e) {
+                const int f = (e + 1) % 3;
+                const double nu = v[f] - v[e], nv = u[e] - u[f];
+                const double len = std::sqrt(nu * nu + nv * nv);
+                if (!(len > 1e-12)) continue;
+                double tlo = 1e300, thi = -1e300;
+                for (int k = 0; k < 3; ++k) {
+                    const double d = (nu * u[k] + nv * v[k]) / len;
+                    tlo = std::min(tlo, d);
+                    thi = std::max(thi, d);
+                }
+                // The cell shrunk by the touch, projected on the normal.
+                const double cu = double(i) + 0.5, cv = double(j) + 0.5;
+                const double centre = (nu * cu + nv * cv) / len,
+                             half = (0.5 - kTouch) * (std::fabs(nu) + std::fabs(nv)) / len;
+                apart = thi < centre - half || tlo > centre + half;
+            }
+            if (apart) continue;
+            covered[key] = true;
+            ++added;
+        }
+    return added;
+}
 
 // Reads the triangles of a single-part mesh of 16- or 32-bit indices and float vertices: false for anything else
 // (such a mesh stays in one piece).
@@ -71,12 +119,17 @@ std::vector<std::unique_ptr<MeshTile>> SplitStaticMesh(const btCollisionShape& s
     const btScalar stepA = btScalar(tileSize) / std::max(scale[a], btScalar(1e-6)),
                    stepB = btScalar(tileSize) / std::max(scale[b], btScalar(1e-6));
 
-    // The triangles of each cell (by their centre), in the mesh's order.
+    // Grids beyond this many cells (a mesh of some hundred kilometres) are not measured: the mesh stays whole.
+    if (double(na) * double(nb) > double(kMaxGridCells)) return none;
+
+    // The triangles of each cell (by their centre), in the mesh's order, and the cells the triangles cover.
     struct Cell {
         std::vector<int> triangles;
         std::vector<btVector3> corners;  // three a triangle
     };
     std::map<int, Cell> byCell;
+    std::vector<bool> covered(std::size_t(na) * std::size_t(nb), false);
+    std::size_t coveredCount = 0;
     const bool ok = ForEachTriangle(*mesh, [&](int t, const int*, const btVector3* p) {
         const btVector3 c = (p[0] + p[1] + p[2]) / 3.0f;
         const int ia = std::clamp(int(std::floor((c[a] - lo[a]) / stepA)), 0, na - 1);
@@ -84,10 +137,18 @@ std::vector<std::unique_ptr<MeshTile>> SplitStaticMesh(const btCollisionShape& s
         Cell& cell = byCell[ib * na + ia];
         cell.triangles.push_back(t);
         cell.corners.insert(cell.corners.end(), {p[0], p[1], p[2]});
+        // The triangle in the grid's units over the two axes.
+        double u[3], v[3];
+        for (int k = 0; k < 3; ++k) {
+            u[k] = double(p[k][a] - lo[a]) / double(stepA);
+            v[k] = double(p[k][b] - lo[b]) / double(stepB);
+        }
+        coveredCount += CoverCells(u, v, na, nb, covered);
     });
     // A mesh that fills its bounds (a ground) stays whole: it meets a body wherever it is, and in tiles a body over
-    // a border would pair with each of them.
-    if (!ok || byCell.size() <= 1 || double(byCell.size()) > kMaxTileFill * double(na) * double(nb)) return none;
+    // a border would pair with each of them. What counts is the cells its triangles cover, not those holding a
+    // triangle's centre: a coarse ground of a few large triangles fills its bounds as much as a fine one.
+    if (!ok || byCell.size() <= 1 || double(coveredCount) > kMaxTileFill * double(na) * double(nb)) return none;
 
     std::vector<std::unique_ptr<MeshTile>> tiles;
     tiles.reserve(byCell.size());
