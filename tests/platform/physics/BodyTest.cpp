@@ -292,7 +292,7 @@ TEST_F(BodyTest, ALargeStaticMeshActsAsOneCollider) {
         for (int x = 0; x < kCells; ++x) {
             const float cx = -0.5f * kSize + (float(x) + 0.5f) * kCell, cz = -0.5f * kSize + (float(z) + 0.5f) * kCell;
             if (std::max(std::fabs(cx), std::fabs(cz)) < kHole) continue;
-            firstTriangle[std::size_t(z * kCells + x)] = int(indices.size() / 3);
+            firstTriangle[std::size_t(z) * kCells + std::size_t(x)] = int(indices.size() / 3);
             indices.insert(indices.end(), {at(x, z), at(x, z + 1), at(x + 1, z)});
             indices.insert(indices.end(), {at(x + 1, z), at(x, z + 1), at(x + 1, z + 1)});
         }
@@ -308,7 +308,7 @@ TEST_F(BodyTest, ALargeStaticMeshActsAsOneCollider) {
         SCOPED_TRACE(::testing::Message() << p.x << ", " << p.z);
         const float fx = (p.x + 0.5f * kSize) / kCell, fz = (p.z + 0.5f * kSize) / kCell;
         const int cx = int(fx), cz = int(fz);
-        const int first = firstTriangle[std::size_t(cz * kCells + cx)];
+        const int first = firstTriangle[std::size_t(cz) * kCells + std::size_t(cx)];
         ASSERT_GE(first, 0);
         const int expected = first + ((fx - float(cx)) + (fz - float(cz)) < 1.0f ? 0 : 1);
         RaycastHit hit;
