@@ -78,8 +78,9 @@ TEST_F(CrashTest, HeadOnCarsMeetAlongTheLineOfImpactInEveryStepPhase) {
 }
 
 // A step split into sub-steps for a fast pair still advances every body by the whole step, also where the
-// sub-steps do not divide the step exactly in single precision (a 0.025 s step in three), and once the impact has
-// stopped the pair closing, the rest of the step is one sub-step.
+// sub-steps do not divide the step evenly (a 0.025 s step split where two boxes meet). The split ends the first
+// sub-step just after the pair meets and lets the contact take the rest of the step in one; a pair already
+// touching, or too far apart to meet within the step, takes no split at all.
 TEST_F(CrashTest, SubSteppedStepsAdvanceTheWholeStep) {
     auto box = [](const char* name, const Vector3& at, const Vector3& v) {
         GameObject* go = GameObject::Create(name);
@@ -96,10 +97,10 @@ TEST_F(CrashTest, SubSteppedStepsAdvanceTheWholeStep) {
         float gap;      // between the unit boxes (m; below 0 they overlap, touching)
         int subSteps;   // the first step's
     };
-    // Unit boxes may close 0.25 m a sub-step: at 28 m/s in a 0.025 s step three sub-steps for the approach from
-    // 0.5 m; at 30 m/s in a 0.02 s step two for boxes already touching (the impact in the first, the rest of the
-    // step in the second, where a fixed split would take three).
-    for (Case c : {Case{0.025f, 28.0f, 0.5f, 3}, Case{0.02f, 30.0f, -0.005f, 2}}) {
+    for (Case c : {Case{0.025f, 28.0f, 0.5f, 2},     // meeting within the step: until the contact, then the rest
+                   Case{0.02f, 30.0f, -0.005f, 1},   // touching: the contact takes the whole step
+                   Case{0.02f, 30.0f, 0.7f, 1},      // closing 0.6 m of 0.7: they meet in the next step
+                   Case{0.02f, 30.0f, 0.47f, 1}}) {  // meeting 0.1 ms before the end: no sliver of a sub-step
         SCOPED_TRACE(::testing::Message() << "step " << c.dt << " s, gap " << c.gap << " m");
         const float x = 0.5f + 0.5f * c.gap;
         Rigidbody* a = box("A", Vector3(-x, 5.0f, 0.0f), Vector3(0.5f * c.closing, 0.0f, 0.0f));
@@ -115,6 +116,42 @@ TEST_F(CrashTest, SubSteppedStepsAdvanceTheWholeStep) {
         for (Rigidbody* rb : {a, b, free}) Object::Destroy(rb->gameObject());
         Loop::Step(0.02f);
     }
+}
+
+// Bodies resting into each other are pushed apart by a share of their overlap each solve. A step split for a fast
+// pair elsewhere ends in a short sub-step; that sub-step must not push them apart as if it were a whole step
+// (each short solve taking the same share out would drive them apart many times faster: cars that touched in a
+// sub-step of 0.1 ms were thrown off at 60 m/s).
+TEST_F(CrashTest, ASplitStepPushesOverlappingBodiesApartAsAWholeStepDoes) {
+    auto box = [](const char* name, const Vector3& at, float v) {
+        GameObject* go = GameObject::Create(name);
+        go->transform()->SetPosition(at);
+        go->AddComponent<BoxCollider>()->SetSize(Vector3(1.0f, 1.0f, 1.0f));
+        auto* rb = go->AddComponent<Rigidbody>();
+        rb->SetUseGravity(false);
+        rb->SetVelocity(Vector3(v, 0.0f, 0.0f));
+        return rb;
+    };
+    // The speed at which two unit boxes 3 cm into each other part after one 0.02 s step, with or without a fast
+    // pair 100 m away whose meeting splits the step 17 ms into it.
+    auto parting = [&](bool split) {
+        Rigidbody* c = box("C", Vector3(-0.485f, 5.0f, 0.0f), 0.0f);
+        Rigidbody* d = box("D", Vector3(0.485f, 5.0f, 0.0f), 0.0f);
+        Rigidbody* a = split ? box("A", Vector3(-0.6925f, 5.0f, 100.0f), 15.0f) : nullptr;
+        Rigidbody* b = split ? box("B", Vector3(0.6925f, 5.0f, 100.0f), -15.0f) : nullptr;
+        Physics::ResetStepTimes();
+        Physics::Simulate(0.02f);
+        EXPECT_EQ(Physics::stepTimes().subSteps, split ? 2 : 1);
+        const float speed = d->velocity().x - c->velocity().x;
+        for (Rigidbody* rb : {a, b, c, d})
+            if (rb) Object::Destroy(rb->gameObject());
+        Loop::Step(0.02f);
+        return speed;
+    };
+    const float whole = parting(false);
+    const float split = parting(true);
+    EXPECT_GT(whole, 0.05f) << "the boxes were not pushed apart at all";
+    EXPECT_LT(split, 1.5f * whole);
 }
 
 // Whatever the gap at the start of the step in which a fast pair meets, and whether the bodies turn as they

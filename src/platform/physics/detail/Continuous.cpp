@@ -1,10 +1,14 @@
 // Fast bodies. Cars meeting head-on close more than a body's height in one step; resolved from such a deep
-// overlap, one car climbs onto the other. Pairs of moving bodies that close in on each other faster than a
-// quarter of the smaller one's smallest extent a step have the whole world step in sub-steps, so that their
-// contact is found at a shallow depth and resolved along the line of impact. Bodies in a continuous mode are
-// also swept against static geometry after the step.
+// overlap, one car climbs onto the other. A pair of moving bodies whose contact would first be found deeper than a
+// quarter of the smaller one's smallest extent has the whole world step in sub-steps: the first ends just after
+// the moment the pair meets, so that its contact is found at a shallow depth and resolved along the line of
+// impact, and the contact takes the rest of the step. Pairs already touching need no sub-step (their contact is
+// in this sub-step's solve), nor pairs that cannot meet within the step. Bodies in a continuous mode are also
+// swept against static geometry after the step.
 #include <algorithm>
 #include <cmath>
+
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
 #include "platform/physics/detail/World.h"
 
@@ -12,25 +16,52 @@ namespace engine::physics_detail {
 
 namespace {
 constexpr int kMaxSubSteps = 16;
-// Fraction of the smaller body's smallest extent that a closing pair may advance in one (sub-)step.
-constexpr float kAdvanceFraction = 0.25f;
-constexpr float kMinAdvance = 0.05f;
+// Fraction of the smaller body's smallest extent that a pair may go into each other before its contact is found,
+// and the least such depth.
+constexpr float kDepthFraction = 0.25f;
+constexpr float kMinDepth = 0.05f;
+// The sub-step that brings a pair together ends when the pair would be this share of that depth into each other.
+constexpr float kMeetDepthShare = 0.5f;
 
 struct Mover {
-    btVector3 lo, hi;   // bounds swept over the step
-    btVector3 centre, velocity;
+    const btRigidBody* body;
+    const btCompoundShape* shape;
+    btVector3 lo, hi;  // bounds swept over the rest of the step
+    btVector3 velocity;
+    float spin;         // fastest speed of a point of the body from its turning (m/s)
     float smallest;     // smallest extent of the body
     bool dynamic;
-    bool fast;          // could close on another body by more than the least advance in one step on its own
+    bool fast;  // could close on another body by more than the least depth in the rest of the step
 };
 
 bool Overlap(const Mover& a, const Mover& b) {
     return !(a.hi.x() < b.lo.x() || b.hi.x() < a.lo.x() || a.hi.y() < b.lo.y() || b.hi.y() < a.lo.y() ||
              a.hi.z() < b.lo.z() || b.hi.z() < a.lo.z());
 }
+
+// The largest gap between two boxes along one axis (0 when they overlap).
+float BoxGap(const btVector3& alo, const btVector3& ahi, const btVector3& blo, const btVector3& bhi) {
+    float gap = 0.0f;
+    for (int k = 0; k < 3; ++k) gap = std::max({gap, float(blo[k] - ahi[k]), float(alo[k] - bhi[k])});
+    return gap;
+}
+
+// One child shape of a body in contact with one of another body after this sub-step's detection.
+struct TouchingChildren {
+    const btCollisionObject* a;
+    int childA;
+    const btCollisionObject* b;
+    int childB;
+};
 }  // namespace
 
-int World::SubStepsFor(float dt) const {
+// The length of the next sub-step of the `left` seconds that the step still has to run, after the detection at
+// the present poses. A pair that will meet within `left` limits it to the time at which the pair has gone into
+// each other by a share of its depth, as far as its closing speed along the line between its nearest points tells
+// (the turning of either body counted at its fastest point). With `taken` sub-steps made, the rest is split into
+// at most as many as kMaxSubSteps leaves.
+float World::NextSubStep(float left, int taken) const {
+    if (taken + 1 >= kMaxSubSteps) return left;
     thread_local std::vector<Mover> movers;
     movers.clear();
     bool anyFast = false;
@@ -38,55 +69,131 @@ int World::SubStepsFor(float dt) const {
         const auto& bs = *rb->state_;
         const btRigidBody* b = bs.rb.get();
         if (!b || !bs.inWorld || !bs.compound || bs.compound->getNumChildShapes() == 0) continue;
-        btVector3 v = b->isActive() || rb->isKinematic_ ? b->getLinearVelocity() : btVector3(0, 0, 0);
+        const bool moving = b->isActive() || rb->isKinematic_;
+        const btVector3 v = moving ? b->getLinearVelocity() : btVector3(0, 0, 0);
+        const btVector3 w = moving ? b->getAngularVelocity() : btVector3(0, 0, 0);
         btVector3 lo, hi, llo, lhi;
         b->getAabb(lo, hi);
         bs.compound->getAabb(btTransform::getIdentity(), llo, lhi);
-        btVector3 ext = lhi - llo;
-        float smallest = std::min({float(ext.x()), float(ext.y()), float(ext.z())});
-        btVector3 move = v * dt;
+        const btVector3 ext = lhi - llo;
+        const float smallest = std::min({float(ext.x()), float(ext.y()), float(ext.z())});
+        // The compound's frame is the body's centre of mass: its farthest point bounds every point's radius.
+        btVector3 farthest = llo.absolute();
+        farthest.setMax(lhi.absolute());
+        const float radius = float(farthest.length());
+        const float spin = float(w.length()) * radius;
+        const btVector3 move = v * left;
         lo.setMin(lo + move);
         hi.setMax(hi + move);
-        // A pair closes by at most the sum of both speeds, so a pair of two slow bodies never needs sub-steps.
-        bool fast = 2.0f * float(v.length()) * dt > kMinAdvance;
+        const float turn = std::min(spin * left, radius);
+        lo -= btVector3(turn, turn, turn);
+        hi += btVector3(turn, turn, turn);
+        // A pair closes by at most the sum of both bodies' fastest points, so a pair of two slow bodies never
+        // needs sub-steps.
+        const bool fast = 2.0f * (float(v.length()) + spin) * left > kMinDepth;
         anyFast = anyFast || fast;
-        movers.push_back({lo, hi, b->getCenterOfMassPosition(), v, smallest, !rb->isKinematic_, fast});
+        movers.push_back({b, bs.compound.get(), lo, hi, v, spin, smallest, !rb->isKinematic_, fast});
     }
-    if (!anyFast) return 1;
-    int steps = 1;
+    if (!anyFast) return left;
+
+    // The child pairs in contact now: their contact is in this sub-step's solve.
+    thread_local std::vector<TouchingChildren> touching;
+    bool touchingKnown = false;
+    auto touches = [&](const Mover& a, int ia, const Mover& b, int ib) {
+        if (!touchingKnown) {
+            touchingKnown = true;
+            touching.clear();
+            const int n = dispatcher_->getNumManifolds();
+            for (int i = 0; i < n; ++i) {
+                const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
+                if (m->getBody0()->isStaticObject() || m->getBody1()->isStaticObject()) continue;
+                for (int p = 0; p < m->getNumContacts(); ++p) {
+                    const btManifoldPoint& pt = m->getContactPoint(p);
+                    touching.push_back({m->getBody0(), pt.m_index0, m->getBody1(), pt.m_index1});
+                }
+            }
+        }
+        for (const TouchingChildren& t : touching)
+            if ((t.a == a.body && t.childA == ia && t.b == b.body && t.childB == ib) ||
+                (t.a == b.body && t.childA == ib && t.b == a.body && t.childB == ia))
+                return true;
+        return false;
+    };
+
+    float h = left;
     for (std::size_t i = 0; i < movers.size(); ++i) {
         if (!movers[i].fast) continue;
         for (std::size_t j = 0; j < movers.size(); ++j) {
             if (j == i || (movers[j].fast && j < i)) continue;  // each pair once
             const Mover& a = movers[i];
             const Mover& b = movers[j];
-            if (!a.dynamic && !b.dynamic) continue;
-            btVector3 d = b.centre - a.centre;
-            float len = float(d.length());
-            if (!(len > 1e-6f)) continue;
-            float closing = -float((b.velocity - a.velocity).dot(d)) / len * dt;
-            float advance = std::max(kAdvanceFraction * std::min(a.smallest, b.smallest), kMinAdvance);
-            if (closing <= advance || !Overlap(a, b)) continue;
-            steps = std::max(steps, std::min(kMaxSubSteps, int(std::ceil(closing / advance))));
+            if ((!a.dynamic && !b.dynamic) || !Overlap(a, b)) continue;
+            const btVector3 towards = a.velocity - b.velocity;  // a's motion towards b
+            const float turning = a.spin + b.spin;
+            const float depth = std::max(kDepthFraction * std::min(a.smallest, b.smallest), kMinDepth);
+            if ((float(towards.length()) + turning) * left <= depth) continue;  // cannot go in deeper in this step
+            const float meet = kMeetDepthShare * depth;
+            const btTransform& ta = a.body->getWorldTransform();
+            const btTransform& tb = b.body->getWorldTransform();
+            for (int ia = 0; ia < a.shape->getNumChildShapes(); ++ia) {
+                const btCollisionShape* sa = a.shape->getChildShape(ia);
+                const btTransform wa = ta * a.shape->getChildTransform(ia);
+                btVector3 alo, ahi;
+                sa->getAabb(wa, alo, ahi);
+                for (int ib = 0; ib < b.shape->getNumChildShapes(); ++ib) {
+                    const btCollisionShape* sb = b.shape->getChildShape(ib);
+                    const btTransform wb = tb * b.shape->getChildTransform(ib);
+                    btVector3 blo, bhi;
+                    sb->getAabb(wb, blo, bhi);
+                    if (BoxGap(alo, ahi, blo, bhi) > (float(towards.length()) + turning) * left) continue;
+                    if (touches(a, ia, b, ib)) continue;
+                    if (!sa->isConvex() || !sb->isConvex()) {
+                        // No distance to measure: split the rest as the closing of the centres asks.
+                        btVector3 d = wb.getOrigin() - wa.getOrigin();
+                        const float len = float(d.length());
+                        const float closing = len > 1e-6f ? float(towards.dot(d)) / len * left : 0.0f;
+                        if (closing > depth) h = std::min(h, left / std::ceil(closing / depth));
+                        continue;
+                    }
+                    const auto* ca = static_cast<const btConvexShape*>(sa);
+                    const auto* cb = static_cast<const btConvexShape*>(sb);
+                    btGjkEpaSolver2::sResults r;
+                    btVector3 n = wb.getOrigin() - wa.getOrigin();
+                    float gap = 0.0f;
+                    // The distance of the shapes without their margins, the margins then taken off: where even
+                    // those overlap, the pair is in contact by more than the margins.
+                    if (btGjkEpaSolver2::Distance(ca, wa, cb, wb, n, r)) {
+                        gap = std::max(0.0f, float(r.distance) - float(ca->getMargin()) - float(cb->getMargin()));
+                        if (r.distance > SIMD_EPSILON) n = r.witnesses[1] - r.witnesses[0];
+                    }
+                    const float len = float(n.length());
+                    if (!(len > 1e-6f)) continue;
+                    const float closing = float(towards.dot(n)) / len + turning;
+                    if (closing <= 0.0f || closing * left <= gap) continue;  // apart or not meeting in this step
+                    h = std::min(h, (gap + meet) / closing);
+                }
+            }
         }
     }
-    return steps;
+    // At most kMaxSubSteps in all, none shorter than an even split of the rest into what is left of them: a
+    // rest shorter than that is taken with this sub-step.
+    const float least = left / float(kMaxSubSteps - taken);
+    h = std::max(h, least);
+    return left - h >= least ? h : left;
 }
 
-// The rigid-body step by dt. While some pair closes too fast, the rest of the step is split into as many equal
-// sub-steps as that pair needs, and the need is taken anew after each sub-step: once the impact has stopped the
-// pair closing, the rest of the step is one sub-step (a head-on crash that needs four takes two). The lengths
-// add up to dt exactly, whatever their number. Returns the number of sub-steps.
+// The rigid-body step by dt in sub-steps whose lengths add up to dt exactly: each takes the contacts at the poses
+// it begins with, then runs as long as NextSubStep allows. Returns the number of sub-steps.
 int World::StepBodies(float dt) {
     world_->BeginStep(dt);
     float left = dt;
     int taken = 0;
     while (true) {
-        const int need = taken + 1 < kMaxSubSteps ? std::min(SubStepsFor(left), kMaxSubSteps - taken) : 1;
-        const float h = need > 1 ? left / float(need) : left;
+        world_->Detect(left);
+        const float h = NextSubStep(left, taken);
         world_->Advance(h);
         ++taken;
-        if (need <= 1) break;
+        if (!(h < left)) break;
         left -= h;
     }
     world_->EndStep();

@@ -73,21 +73,60 @@ struct WheelScratch {
 // Bullet's world, stepped by the phases of World::Step rather than by its own fixed-step accumulator: one call
 // takes in the step's kinematic moves and gravity, the step then advances in sub-steps of any length whose
 // lengths add up to the step, with the forces of the step acting over all of them, and the forces are cleared
-// at its end.
+// at its end. Each sub-step is Bullet's single step with the contact detection taken first, so that the length
+// of the sub-step can be chosen from the contacts it will solve.
 class SteppedWorld final : public btDiscreteDynamicsWorld {
 public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     void BeginStep(btScalar dt) {
+        step_ = dt;
+        erp_ = getSolverInfo().m_erp;
+        erp2_ = getSolverInfo().m_erp2;
         saveKinematicState(dt);
         applyGravity();
     }
+    // The contacts at the bodies' present poses; the bounds of moving bodies reach over `horizon`, the most the
+    // coming sub-step may run.
+    void Detect(btScalar horizon) {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (!body->isStaticOrKinematicObject() && body->isActive())
+                body->predictIntegratedTransform(horizon, body->getInterpolationWorldTransform());
+        }
+        btDispatcherInfo& info = getDispatchInfo();
+        info.m_timeStep = horizon;
+        info.m_stepCount = 0;
+        info.m_debugDraw = getDebugDrawer();
+        performDiscreteCollisionDetection();
+    }
+    // The rest of Bullet's single step over h with the contacts Detect found: damping, the solve, the
+    // integration, sleeping.
     void Advance(btScalar h) {
-        internalSingleStepSimulation(h);
+        predictUnconstraintMotion(h);
+        getDispatchInfo().m_timeStep = h;
+        createPredictiveContacts(h);
+        calculateSimulationIslands();
+        // The solver takes the share erp of a penetration or joint error out in each solve, as a velocity of
+        // erp * error / h: in a sub-step a fraction of the step long the same share would push apart that many
+        // times faster (a car that touched another 3 cm deep in a sub-step of 0.1 ms left it at 60 m/s). Each
+        // sub-step takes out its length's share of what the whole step would.
+        btContactSolverInfo& solver = getSolverInfo();
+        const btScalar share = h < step_ ? h / step_ : btScalar(1);
+        solver.m_erp = erp_ * share;
+        solver.m_erp2 = erp2_ * share;
+        solver.m_timeStep = h;
+        solveConstraints(solver);
+        solver.m_erp = erp_;
+        solver.m_erp2 = erp2_;
+        integrateTransforms(h);
+        updateActions(h);
+        updateActivationState(h);
         synchronizeMotionStates();
     }
     void EndStep() { clearForces(); }
 
 protected:
+    btScalar step_ = 0, erp_ = 0, erp2_ = 0;  // the step being taken and the solver's error reduction
     // Bullet predicts the motion of every body, also of those asleep (whose velocities it has set to 0, so that
     // their prediction is where they are); only the bodies awake are predicted here. What a step integrates it
     // predicts anew, so nothing else changes.
@@ -215,7 +254,7 @@ private:
     void SolveWheels(float dt);
     void WriteWheels(float dt);
     // Continuous.cpp
-    int SubStepsFor(float dt) const;
+    float NextSubStep(float left, int taken) const;
     int StepBodies(float dt);
     void SweepFastBodies();
     // World.cpp
