@@ -7,6 +7,7 @@
 // swept against static geometry after the step.
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include <BulletCollision/NarrowPhaseCollision/btGjkEpa2.h>
 
@@ -46,13 +47,131 @@ float BoxGap(const btVector3& alo, const btVector3& ahi, const btVector3& blo, c
     return gap;
 }
 
-// One child shape of a body in contact with one of another body after this sub-step's detection.
-struct TouchingChildren {
-    const btCollisionObject* a;
-    int childA;
-    const btCollisionObject* b;
-    int childB;
+// The child shapes of bodies in contact after this sub-step's detection, gathered from the manifolds when first
+// asked for: their contact is in this sub-step's solve.
+class TouchingChildren {
+public:
+    explicit TouchingChildren(const btCollisionDispatcher& dispatcher) : dispatcher_(dispatcher) {}
+    bool Touch(const Mover& a, int ia, const Mover& b, int ib) {
+        if (!known_) Gather();
+        for (const Entry& t : entries_)
+            if ((t.a == a.body && t.childA == ia && t.b == b.body && t.childB == ib) ||
+                (t.a == b.body && t.childA == ib && t.b == a.body && t.childB == ia))
+                return true;
+        return false;
+    }
+
+private:
+    struct Entry {
+        const btCollisionObject* a;
+        int childA;
+        const btCollisionObject* b;
+        int childB;
+    };
+    void Gather() {
+        known_ = true;
+        entries_.clear();
+        const int n = dispatcher_.getNumManifolds();
+        for (int i = 0; i < n; ++i) {
+            const btPersistentManifold* m = dispatcher_.getManifoldByIndexInternal(i);
+            if (m->getBody0()->isStaticObject() || m->getBody1()->isStaticObject()) continue;
+            for (int p = 0; p < m->getNumContacts(); ++p) {
+                const btManifoldPoint& pt = m->getContactPoint(p);
+                entries_.push_back({m->getBody0(), pt.m_index0, m->getBody1(), pt.m_index1});
+            }
+        }
+    }
+    const btCollisionDispatcher& dispatcher_;
+    bool known_ = false;
+    static thread_local std::vector<Entry> entries_;
 };
+thread_local std::vector<TouchingChildren::Entry> TouchingChildren::entries_;
+
+// A body for the sub-step rule: its bounds swept over `left` seconds and widened by its turning.
+Mover MoverOf(const btRigidBody& b, const btCompoundShape& shape, bool kinematic, float left) {
+    const bool moving = b.isActive() || kinematic;
+    const btVector3 v = moving ? b.getLinearVelocity() : btVector3(0, 0, 0);
+    const btVector3 w = moving ? b.getAngularVelocity() : btVector3(0, 0, 0);
+    btVector3 lo, hi, llo, lhi;
+    b.getAabb(lo, hi);
+    shape.getAabb(btTransform::getIdentity(), llo, lhi);
+    const btVector3 ext = lhi - llo;
+    const float smallest = std::min({float(ext.x()), float(ext.y()), float(ext.z())});
+    // The compound's frame is the body's centre of mass: its farthest point bounds every point's radius.
+    btVector3 farthest = llo.absolute();
+    farthest.setMax(lhi.absolute());
+    const float radius = float(farthest.length());
+    const float spin = float(w.length()) * radius;
+    const btVector3 move = v * left;
+    lo.setMin(lo + move);
+    hi.setMax(hi + move);
+    const float turn = std::min(spin * left, radius);
+    lo -= btVector3(turn, turn, turn);
+    hi += btVector3(turn, turn, turn);
+    // A pair closes by at most the sum of both bodies' fastest points, so a pair of two slow bodies never needs
+    // sub-steps.
+    const bool fast = 2.0f * (float(v.length()) + spin) * left > kMinDepth;
+    return {&b, &shape, lo, hi, v, spin, smallest, !kinematic, fast};
+}
+
+// How long the sub-step may run for child ia of a and child ib of b (poses wa, wb), which close at `towards`
+// (a's motion towards b) plus `turning` and are to be found at most `depth` into each other; `left` when they
+// cannot meet in it.
+float ChildPairLimit(const btCollisionShape& sa, const btTransform& wa, const btCollisionShape& sb,
+                     const btTransform& wb, const btVector3& towards, float turning, float depth, float left) {
+    if (!sa.isConvex() || !sb.isConvex()) {
+        // No distance to measure: split the rest as the closing of the centres asks.
+        btVector3 d = wb.getOrigin() - wa.getOrigin();
+        const float len = float(d.length());
+        const float closing = len > 1e-6f ? float(towards.dot(d)) / len * left : 0.0f;
+        return closing > depth ? left / std::ceil(closing / depth) : left;
+    }
+    const auto& ca = static_cast<const btConvexShape&>(sa);
+    const auto& cb = static_cast<const btConvexShape&>(sb);
+    btGjkEpaSolver2::sResults r;
+    btVector3 n = wb.getOrigin() - wa.getOrigin();
+    float gap = 0.0f;
+    // The distance of the shapes without their margins, the margins then taken off: where even those overlap,
+    // the pair is in contact by more than the margins.
+    if (btGjkEpaSolver2::Distance(&ca, wa, &cb, wb, n, r)) {
+        gap = std::max(0.0f, float(r.distance) - float(ca.getMargin()) - float(cb.getMargin()));
+        if (r.distance > SIMD_EPSILON) n = r.witnesses[1] - r.witnesses[0];
+    }
+    const float len = float(n.length());
+    if (!(len > 1e-6f)) return left;
+    const float closing = float(towards.dot(n)) / len + turning;
+    if (closing <= 0.0f || closing * left <= gap) return left;  // apart or not meeting in this step
+    return (gap + kMeetDepthShare * depth) / closing;
+}
+
+// How long the sub-step may run for the pair a, b: until the first of their child pairs that are not touching
+// yet has gone half its depth into each other.
+float PairLimit(const Mover& a, const Mover& b, float left, TouchingChildren& touching) {
+    if ((!a.dynamic && !b.dynamic) || !Overlap(a, b)) return left;
+    const btVector3 towards = a.velocity - b.velocity;  // a's motion towards b
+    const float turning = a.spin + b.spin;
+    const float depth = std::max(kDepthFraction * std::min(a.smallest, b.smallest), kMinDepth);
+    const float reach = (float(towards.length()) + turning) * left;
+    if (reach <= depth) return left;  // cannot go in deeper in this step
+    float h = left;
+    const btTransform& ta = a.body->getWorldTransform();
+    const btTransform& tb = b.body->getWorldTransform();
+    for (int ia = 0; ia < a.shape->getNumChildShapes(); ++ia) {
+        const btCollisionShape& sa = *a.shape->getChildShape(ia);
+        const btTransform wa = ta * a.shape->getChildTransform(ia);
+        btVector3 alo, ahi;
+        sa.getAabb(wa, alo, ahi);
+        for (int ib = 0; ib < b.shape->getNumChildShapes(); ++ib) {
+            const btCollisionShape& sb = *b.shape->getChildShape(ib);
+            const btTransform wb = tb * b.shape->getChildTransform(ib);
+            btVector3 blo, bhi;
+            sb.getAabb(wb, blo, bhi);
+            if (BoxGap(alo, ahi, blo, bhi) > reach || touching.Touch(a, ia, b, ib)) continue;
+            h = std::min(h, ChildPairLimit(sa, wa, sb, wb, towards, turning, depth, left));
+        }
+    }
+    return h;
+}
 }  // namespace
 
 // The length of the next sub-step of the `left` seconds that the step still has to run, after the detection at
@@ -69,110 +188,18 @@ float World::NextSubStep(float left, int taken) const {
         const auto& bs = *rb->state_;
         const btRigidBody* b = bs.rb.get();
         if (!b || !bs.inWorld || !bs.compound || bs.compound->getNumChildShapes() == 0) continue;
-        const bool moving = b->isActive() || rb->isKinematic_;
-        const btVector3 v = moving ? b->getLinearVelocity() : btVector3(0, 0, 0);
-        const btVector3 w = moving ? b->getAngularVelocity() : btVector3(0, 0, 0);
-        btVector3 lo, hi, llo, lhi;
-        b->getAabb(lo, hi);
-        bs.compound->getAabb(btTransform::getIdentity(), llo, lhi);
-        const btVector3 ext = lhi - llo;
-        const float smallest = std::min({float(ext.x()), float(ext.y()), float(ext.z())});
-        // The compound's frame is the body's centre of mass: its farthest point bounds every point's radius.
-        btVector3 farthest = llo.absolute();
-        farthest.setMax(lhi.absolute());
-        const float radius = float(farthest.length());
-        const float spin = float(w.length()) * radius;
-        const btVector3 move = v * left;
-        lo.setMin(lo + move);
-        hi.setMax(hi + move);
-        const float turn = std::min(spin * left, radius);
-        lo -= btVector3(turn, turn, turn);
-        hi += btVector3(turn, turn, turn);
-        // A pair closes by at most the sum of both bodies' fastest points, so a pair of two slow bodies never
-        // needs sub-steps.
-        const bool fast = 2.0f * (float(v.length()) + spin) * left > kMinDepth;
-        anyFast = anyFast || fast;
-        movers.push_back({b, bs.compound.get(), lo, hi, v, spin, smallest, !rb->isKinematic_, fast});
+        movers.push_back(MoverOf(*b, *bs.compound, rb->isKinematic_, left));
+        anyFast = anyFast || movers.back().fast;
     }
     if (!anyFast) return left;
 
-    // The child pairs in contact now: their contact is in this sub-step's solve.
-    thread_local std::vector<TouchingChildren> touching;
-    bool touchingKnown = false;
-    auto touches = [&](const Mover& a, int ia, const Mover& b, int ib) {
-        if (!touchingKnown) {
-            touchingKnown = true;
-            touching.clear();
-            const int n = dispatcher_->getNumManifolds();
-            for (int i = 0; i < n; ++i) {
-                const btPersistentManifold* m = dispatcher_->getManifoldByIndexInternal(i);
-                if (m->getBody0()->isStaticObject() || m->getBody1()->isStaticObject()) continue;
-                for (int p = 0; p < m->getNumContacts(); ++p) {
-                    const btManifoldPoint& pt = m->getContactPoint(p);
-                    touching.push_back({m->getBody0(), pt.m_index0, m->getBody1(), pt.m_index1});
-                }
-            }
-        }
-        for (const TouchingChildren& t : touching)
-            if ((t.a == a.body && t.childA == ia && t.b == b.body && t.childB == ib) ||
-                (t.a == b.body && t.childA == ib && t.b == a.body && t.childB == ia))
-                return true;
-        return false;
-    };
-
+    TouchingChildren touching(*dispatcher_);
     float h = left;
     for (std::size_t i = 0; i < movers.size(); ++i) {
         if (!movers[i].fast) continue;
         for (std::size_t j = 0; j < movers.size(); ++j) {
             if (j == i || (movers[j].fast && j < i)) continue;  // each pair once
-            const Mover& a = movers[i];
-            const Mover& b = movers[j];
-            if ((!a.dynamic && !b.dynamic) || !Overlap(a, b)) continue;
-            const btVector3 towards = a.velocity - b.velocity;  // a's motion towards b
-            const float turning = a.spin + b.spin;
-            const float depth = std::max(kDepthFraction * std::min(a.smallest, b.smallest), kMinDepth);
-            if ((float(towards.length()) + turning) * left <= depth) continue;  // cannot go in deeper in this step
-            const float meet = kMeetDepthShare * depth;
-            const btTransform& ta = a.body->getWorldTransform();
-            const btTransform& tb = b.body->getWorldTransform();
-            for (int ia = 0; ia < a.shape->getNumChildShapes(); ++ia) {
-                const btCollisionShape* sa = a.shape->getChildShape(ia);
-                const btTransform wa = ta * a.shape->getChildTransform(ia);
-                btVector3 alo, ahi;
-                sa->getAabb(wa, alo, ahi);
-                for (int ib = 0; ib < b.shape->getNumChildShapes(); ++ib) {
-                    const btCollisionShape* sb = b.shape->getChildShape(ib);
-                    const btTransform wb = tb * b.shape->getChildTransform(ib);
-                    btVector3 blo, bhi;
-                    sb->getAabb(wb, blo, bhi);
-                    if (BoxGap(alo, ahi, blo, bhi) > (float(towards.length()) + turning) * left) continue;
-                    if (touches(a, ia, b, ib)) continue;
-                    if (!sa->isConvex() || !sb->isConvex()) {
-                        // No distance to measure: split the rest as the closing of the centres asks.
-                        btVector3 d = wb.getOrigin() - wa.getOrigin();
-                        const float len = float(d.length());
-                        const float closing = len > 1e-6f ? float(towards.dot(d)) / len * left : 0.0f;
-                        if (closing > depth) h = std::min(h, left / std::ceil(closing / depth));
-                        continue;
-                    }
-                    const auto* ca = static_cast<const btConvexShape*>(sa);
-                    const auto* cb = static_cast<const btConvexShape*>(sb);
-                    btGjkEpaSolver2::sResults r;
-                    btVector3 n = wb.getOrigin() - wa.getOrigin();
-                    float gap = 0.0f;
-                    // The distance of the shapes without their margins, the margins then taken off: where even
-                    // those overlap, the pair is in contact by more than the margins.
-                    if (btGjkEpaSolver2::Distance(ca, wa, cb, wb, n, r)) {
-                        gap = std::max(0.0f, float(r.distance) - float(ca->getMargin()) - float(cb->getMargin()));
-                        if (r.distance > SIMD_EPSILON) n = r.witnesses[1] - r.witnesses[0];
-                    }
-                    const float len = float(n.length());
-                    if (!(len > 1e-6f)) continue;
-                    const float closing = float(towards.dot(n)) / len + turning;
-                    if (closing <= 0.0f || closing * left <= gap) continue;  // apart or not meeting in this step
-                    h = std::min(h, (gap + meet) / closing);
-                }
-            }
+            h = std::min(h, PairLimit(movers[i], movers[j], left, touching));
         }
     }
     // At most kMaxSubSteps in all, none shorter than an even split of the rest into what is left of them: a
