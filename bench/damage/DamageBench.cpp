@@ -1,6 +1,9 @@
 // One dent of a car body of about 15,000 vertices in eight panel groups: wall time from the contact (JobDeform)
 // to the completed jobs, on all cores and on one worker. Target 0.2 ms on all cores, at most 0.5 ms.
 // A crash-heavy physics step of eight cars against a contact-free one, without the deformation: at most twice.
+// Measured (Release, one core, before and after in turn, best of three; only the ratios compare): 2.06 while the
+// yard's ground lay in 8192 one-triangle tiles (a fixed cost of every step), 2.51 with the ground one collider,
+// 2.11 with sub-steps that end where a fast pair meets (contact-free 21.7 us, crash-heavy 45.8 us in that run).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
