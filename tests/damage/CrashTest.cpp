@@ -1,7 +1,9 @@
 // Real crashes on the physics: cars of the vehicle rig with damage fitted, driven into each other and into walls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "damage/CarAccess.h"
 #include "damage/CarCollision.h"
@@ -34,6 +36,16 @@ struct DamageCar {
     BoxPart* front = nullptr;
     BoxPart* rear = nullptr;
 };
+
+// The lowest corner of a box collider in the world.
+float LowestPoint(const BoxCollider& box) {
+    float lowest = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 corner(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+        lowest = std::min(lowest, box.transform()->TransformPoint(box.center() + Vector3::Scale(corner, box.size())).y);
+    }
+    return lowest;
+}
 
 std::shared_ptr<Mesh> Grid(int nx, int ny, float w, float h) {
     auto m = std::make_shared<Mesh>();
@@ -249,14 +261,62 @@ TEST_F(CrashTest, AWheelThatFallsOffInFreeDriveRollsAwayAsABodyOfItsOwn) {
         c.rig.root->transform()->SetPositionAndRotation({0, 0.6f, 10}, Quaternion::identity());
         c.rig.body->SetVelocity({0, 0, 16.0f});
         c.rig.body->SetAngularVelocity(Vector3::zero());
-        Seconds(1.0f);
+        for (int i = 0; i < 50 && !model->GetComponent<Rigidbody>(); ++i) Steps(1);
         ++hits;
     }
     ASSERT_NE(model->GetComponent<Rigidbody>(), nullptr) << "the wheel came off after " << hits << " hits";
     EXPECT_EQ(model->transform()->parent(), nullptr);
-    Vector3 at = model->transform()->position();
+    // Thrown off, it flies and rolls away over the ground, and the car, put back, leaves it where it lies.
+    const Vector3 at = model->transform()->position();
+    Seconds(0.5f);
+    const Vector3 moved = model->transform()->position() - at;
+    EXPECT_GT(Vector3(moved.x, 0.0f, moved.z).magnitude(), 0.3f) << "it moves on its own";
+    c.rig.root->transform()->SetPositionAndRotation({0, 0.6f, 0}, Quaternion::identity());
     c.rig.body->SetVelocity(Vector3::zero());
+    Seconds(2.0f);
+    const Vector3 lies = model->transform()->position();
     Seconds(1.0f);
-    EXPECT_GT(Vector3::Distance(model->transform()->position(), at), 0.05f) << "it moves on its own";
+    EXPECT_LT(Vector3::Distance(model->transform()->position(), lies), 0.05f) << "at rest where it fell";
+    EXPECT_GT(LowestPoint(*model->GetComponent<BoxCollider>()), -0.05f) << "on the ground, not in it";
     EXPECT_EQ(c.rig.car->FrontLeftWheelCollider.get(), nullptr) << "the car drives on three wheels";
+}
+
+// The wheels a wreck loses lie on the arena's triangle-mesh floor, also with the wreck dropped on each of them: they
+// were pressed through the floor by the wreck lying on them (1500 kg on a 1 kg body) and fell.
+TEST_F(CrashTest, TheWheelsAWreckLostStayOnTheFloorUnderTheWreck) {
+    DamageCar c = MakeDamageCar("Car", {0, 0.6f, 0}, 0.0f);
+    std::vector<GameObject*> models;
+    for (GameObject* wheel : c.rig.wheelObjects) {
+        GameObject* pivot = GameObject::Create("Pivot", c.rig.root->transform());
+        pivot->transform()->SetLocalPosition(wheel->transform()->localPosition());
+        GameObject* model = GameObject::Create("WheelModel", pivot->transform());
+        model->AddComponent<WheelModel>();
+        models.push_back(model);
+    }
+    Seconds(0.5f);
+    c.health->ChangeHealth(-30.0f, false);
+    ASSERT_FALSE(c.health->alive);
+    Seconds(3.0f);
+    std::vector<BoxCollider*> boxes;
+    for (GameObject* m : models) {
+        ASSERT_NE(m->GetComponent<Rigidbody>(), nullptr) << "it came off";
+        boxes.push_back(m->GetComponent<BoxCollider>());
+        ASSERT_NE(boxes.back(), nullptr);
+        EXPECT_NEAR(LowestPoint(*boxes.back()), 0.0f, 0.05f) << "it lies on the floor";
+    }
+    for (GameObject* m : models) {
+        // The wreck dropped from 30 cm onto the wheel, the wheel under its front half.
+        const Vector3 at = m->transform()->position();
+        c.rig.root->transform()->SetPositionAndRotation(Vector3(at.x + 0.4f, 1.1f, at.z - 0.5f), Quaternion::identity());
+        c.rig.body->SetVelocity(Vector3::zero());
+        c.rig.body->SetAngularVelocity(Vector3::zero());
+        float lowest = std::numeric_limits<float>::infinity();
+        for (int i = 0; i < 150; ++i) {
+            Steps(1);
+            for (BoxCollider* box : boxes) lowest = std::min(lowest, LowestPoint(*box));
+        }
+        EXPECT_GT(lowest, -0.1f) << "a wheel was pressed into the floor";
+    }
+    Seconds(2.0f);
+    for (BoxCollider* box : boxes) EXPECT_GT(LowestPoint(*box), -0.05f) << "a wheel lies under the floor";
 }

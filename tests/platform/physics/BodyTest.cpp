@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "platform/physics/CarRig.h"
 #include "platform/physics/PhysicsFixture.h"
@@ -599,6 +600,122 @@ TEST_F(BodyTest, CollidersOfOneBodyFormACompoundAndSleep) {
     EXPECT_TRUE(rb->IsSleeping());
     rb->WakeUp();
     EXPECT_FALSE(rb->IsSleeping());
+}
+
+// The lowest corner of a box collider in the world.
+float LowestPoint(const BoxCollider& box) {
+    const Transform* t = box.transform();
+    float lowest = std::numeric_limits<float>::infinity();
+    for (int i = 0; i < 8; ++i) {
+        const Vector3 corner(i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f);
+        lowest = std::min(lowest, t->TransformPoint(box.center() + Vector3::Scale(corner, box.size())).y);
+    }
+    return lowest;
+}
+
+// A loose wheel (a 0.25 x 0.8 x 0.8 m box) on an arena's triangle-mesh floor with a wreck or a truck (a box of a
+// car's body) dropped on it stays on the floor. The contact solver could not carry a weight 1500 times the
+// wheel's own through it: the wreck pressed the wheel into the floor, and once its middle had passed below the
+// triangles the floor pushed it out below and it fell.
+TEST_F(BodyTest, ALightBodyUnderAHeavyOneStaysOnATriangleMeshFloor) {
+    GameObject* arena = GameObject::Create("Arena");
+    arena->AddComponent<MeshCollider>()->SetSharedMesh(wrk_test::MakeArenaMesh(50, 100.0f, 0.0f));
+    struct Case {
+        const char* name;
+        float wheelMass;
+        bool upright;
+        float heavyMass;
+        Vector3 at;  // the heavy box's centre over the wheel's
+        float tilt;  // degrees about its x axis
+        float drop;  // height of its fall
+        bool propped;  // it comes to rest on the wheel
+    };
+    const Case cases[] = {
+        {"lying, wreck across it", 1.0f, false, 1500.0f, {-0.3f, 0.0f, 0.0f}, 0.0f, 0.3f, true},
+        {"lying, wreck's end on it", 1.0f, false, 1500.0f, {-0.3f, 0.0f, 1.3f}, 0.0f, 0.3f, true},
+        {"lying, tilted wreck", 1.0f, false, 1500.0f, {-0.3f, 0.0f, 1.7f}, 10.0f, 0.3f, true},
+        {"lying, truck from 1.5 m", 1.0f, false, 3300.0f, {-0.3f, 0.0f, 0.0f}, 0.0f, 1.5f, true},
+        {"lying 20 kg, truck", 20.0f, false, 3300.0f, {-0.3f, 0.0f, 0.0f}, 0.0f, 0.3f, true},
+        {"standing, wreck on it", 1.0f, true, 1500.0f, {-0.3f, 0.0f, 1.3f}, 0.0f, 1.0f, false},
+        {"standing, knocked over by a truck", 1.0f, true, 3300.0f, {-0.3f, 0.0f, 0.0f}, 0.0f, 0.3f, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* wheel = GameObject::Create("Wheel");
+        wheel->transform()->SetPositionAndRotation(Vector3(0.3f, c.upright ? 0.4f : 0.125f, 0.3f),
+                                                   c.upright ? Quaternion::identity() : Quaternion::Euler(0, 0, 90));
+        auto* box = wheel->AddComponent<BoxCollider>();
+        box->SetSize(Vector3(0.25f, 0.8f, 0.8f));
+        wheel->AddComponent<Rigidbody>()->SetMass(c.wheelMass);
+        Seconds(0.5f);
+        ASSERT_NEAR(LowestPoint(*box), 0.0f, 0.05f);
+
+        const float top = c.upright ? 0.8f : 0.25f;
+        Rigidbody* heavy = Crate(Vector3(0.3f, top + 0.25f + c.drop, 0.3f) + c.at, Vector3(1.8f, 0.5f, 4.2f), "Wreck");
+        heavy->transform()->SetRotation(Quaternion::Euler(c.tilt, 0, 0));
+        heavy->SetMass(c.heavyMass);
+        float lowest = std::numeric_limits<float>::infinity();
+        for (int i = 0; i < 500; ++i) {
+            Steps(1);
+            lowest = std::min(lowest, LowestPoint(*box));
+        }
+        EXPECT_GT(lowest, -0.1f) << "pressed into the floor";
+        EXPECT_GT(LowestPoint(*box), -0.05f) << "at rest";
+        EXPECT_GT(LowestPoint(*heavy->GetComponent<BoxCollider>()), -0.05f);
+        if (c.propped) {
+            EXPECT_GT(heavy->transform()->position().y, 0.3f) << "the wreck lies on the wheel";
+        }
+        Object::DestroyImmediate(heavy->gameObject());
+        Object::DestroyImmediate(wheel);
+    }
+}
+
+// A loose wheel thrown off a wreck lands on a triangle-mesh floor spinning and sliding and comes to rest on it. One
+// contact point a step held it up (a body sliding on a triangle loses its earlier points every step), it tilted
+// into the triangles and fell through the floor in 17 of these 20 throws.
+TEST_F(BodyTest, AThinBoxThrownSpinningOntoATriangleMeshFloorComesToRestOnIt) {
+    GameObject* arena = GameObject::Create("Arena");
+    arena->AddComponent<MeshCollider>()->SetSharedMesh(wrk_test::MakeArenaMesh(64, 8000.0f, 0.0f));
+    for (int k = 0; k < 20; ++k) {
+        SCOPED_TRACE(::testing::Message() << "throw " << k);
+        GameObject* wheel = GameObject::Create("Wheel");
+        // Upright, 8 cm in the ground as a wheel's box is when it comes off.
+        wheel->transform()->SetPositionAndRotation(Vector3(float(k) * 9.0f - 90.0f, 0.32f, 0.0f),
+                                                   Quaternion::Euler(0.0f, float(k) * 17.0f, 0.0f));
+        auto* box = wheel->AddComponent<BoxCollider>();
+        box->SetSize(Vector3(0.25f, 0.8f, 0.8f));
+        auto* rb = wheel->AddComponent<Rigidbody>();
+        Steps(1);
+        const float a = float(k) * 0.7f;
+        rb->SetVelocity(Vector3(std::cos(a) * 7.0f, 0.0f, std::sin(a) * 7.0f));
+        rb->SetAngularVelocity(Vector3(0.2f * std::sin(a * 3.0f), 6.7f, 2.0f * std::cos(a * 2.0f)));
+        float lowest = std::numeric_limits<float>::infinity();
+        for (int i = 0; i < 200; ++i) {
+            Steps(1);
+            lowest = std::min(lowest, LowestPoint(*box));
+        }
+        EXPECT_GT(lowest, -0.12f) << "dug into the floor";
+        EXPECT_NEAR(LowestPoint(*box), 0.0f, 0.05f) << "at rest on the floor";
+        Object::DestroyImmediate(wheel);
+    }
+}
+
+// Only a squeezed light body is solved heavier: one that a heavy body runs into on a slippery floor is knocked
+// away as its own mass gives it, and the heavy body hardly slows.
+TEST_F(BodyTest, ALightBodyAHeavyOneRunsIntoKeepsItsOwnMass) {
+    auto ice = std::make_shared<PhysicMaterial>("Ice", 0.0f);
+    MakeFloor(0.0f, 400.0f, ice);
+    Rigidbody* light = Crate(Vector3(0.0f, 0.125f, 3.0f), Vector3(0.8f, 0.25f, 0.8f), "Wheel");  // lying
+    Rigidbody* heavy = Crate(Vector3(0.0f, 0.25f, 0.0f), Vector3(1.8f, 0.5f, 4.2f), "Wreck");
+    heavy->SetMass(1500.0f);
+    light->GetComponent<BoxCollider>()->SetSharedMaterial(ice);
+    heavy->GetComponent<BoxCollider>()->SetSharedMaterial(ice);
+    Seconds(0.2f);
+    heavy->SetVelocity(Vector3(0.0f, 0.0f, 5.0f));
+    Seconds(1.0f);
+    ASSERT_GT(light->transform()->position().z, 4.0f) << "it was hit";
+    // 1500 / 1501 of the speed when the whole mass of the wheel is taken along; as a 150 kg body, 1500 / 1650.
+    EXPECT_GT(heavy->velocity().z, 4.98f);
 }
 
 // A body pressed through a floor (or driven off the edge of a map) falls until it lies far below every static

@@ -62,8 +62,14 @@ World::World() {
     collideMask_.fill(0xffffffffu);
     config_ = std::make_unique<btDefaultCollisionConfiguration>();
     dispatcher_ = std::make_unique<btCollisionDispatcher>(config_.get());
+    // Thin boxes and hulls against triangles (ThinContacts in Squeeze.cpp).
+    thinContacts_ = std::make_unique<ThinContacts>();
+    for (int shape : {BOX_SHAPE_PROXYTYPE, CONVEX_HULL_SHAPE_PROXYTYPE}) {
+        dispatcher_->registerCollisionCreateFunc(shape, TRIANGLE_SHAPE_PROXYTYPE, thinContacts_.get());
+        dispatcher_->registerCollisionCreateFunc(TRIANGLE_SHAPE_PROXYTYPE, shape, thinContacts_.get());
+    }
     broadphase_ = std::make_unique<btDbvtBroadphase>();
-    solver_ = std::make_unique<btSequentialImpulseConstraintSolver>();
+    solver_ = std::make_unique<SqueezeSolver>(*this);
     world_ = std::make_unique<SteppedWorld>(dispatcher_.get(), broadphase_.get(), solver_.get(),
                                                        config_.get());
     filter_ = MakePairFilter(*this);

@@ -12,7 +12,11 @@
 //   Contacts.cpp         touching pairs through the ContactTracker into contact and trigger callbacks
 //   Queries.cpp          ray and sphere casts, collider geometry
 //   StaticTiles.cpp      large static triangle meshes entered into the world in tiles with tight bounds
+//   Squeeze.cpp          loose parts: light bodies pressed between a much heavier body and what they rest on,
+//                        thin bodies on triangle meshes
 // Internal to the physics layer.
+#include <BulletCollision/CollisionDispatch/btConvexConvexAlgorithm.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
 #include <btBulletDynamicsCommon.h>
 
 #include <array>
@@ -140,6 +144,35 @@ protected:
     }
 };
 
+class World;
+
+// The contact test of a box or convex hull against a triangle: for thin ones it looks for several points a step
+// (Squeeze.cpp).
+class ThinContacts final : public btCollisionAlgorithmCreateFunc {
+public:
+    ThinContacts();
+    btCollisionAlgorithm* CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
+                                                   const btCollisionObjectWrapper* body0,
+                                                   const btCollisionObjectWrapper* body1) override;
+
+private:
+    btGjkEpaPenetrationDepthSolver depthSolver_;
+    btConvexConvexAlgorithm::CreateFunc plain_, multiPoint_;
+};
+
+// Bullet's contact solver, with light bodies that are squeezed between a much heavier body and what they lie on
+// solved heavier (Squeeze.cpp).
+class SqueezeSolver final : public btSequentialImpulseConstraintSolver {
+public:
+    explicit SqueezeSolver(World& world) : world_(world) {}
+    btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds, int numManifolds,
+                        btTypedConstraint** constraints, int numConstraints, const btContactSolverInfo& info,
+                        btIDebugDraw* debugDrawer, btDispatcher* dispatcher) override;
+
+private:
+    World& world_;
+};
+
 class World final : public PhysicsHooks {
 public:
     // The running runtime's world: made by the first physics use of a run, destroyed by Runtime::Shutdown.
@@ -257,6 +290,10 @@ private:
     float NextSubStep(float left, int taken) const;
     int StepBodies(float dt);
     void SweepFastBodies();
+    // Squeeze.cpp
+    friend class SqueezeSolver;
+    void WeighSqueezedBodies(btPersistentManifold* const* manifolds, int count);
+    void RestoreSqueezedBodies();
     // World.cpp
     void UpdateFallFloor();
     void FreezeFallenBodies();
@@ -267,8 +304,9 @@ private:
 
     std::unique_ptr<btDefaultCollisionConfiguration> config_;
     std::unique_ptr<btCollisionDispatcher> dispatcher_;
+    std::unique_ptr<ThinContacts> thinContacts_;
     std::unique_ptr<btBroadphaseInterface> broadphase_;
-    std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+    std::unique_ptr<SqueezeSolver> solver_;
     std::unique_ptr<SteppedWorld> world_;
     std::unique_ptr<btOverlapFilterCallback> filter_;
 
@@ -276,6 +314,15 @@ private:
     std::vector<Rigidbody*> bodies_;
     std::vector<WheelCollider*> wheels_;
     std::vector<Joint*> joints_;
+    // Squeeze.cpp: the light bodies of the solve under way that a much heavier body presses on.
+    struct Pressed {
+        btRigidBody* body = nullptr;
+        btScalar heavyMass = 0;   // the heaviest body pressing on it
+        btVector3 push{0, 0, 0};  // the direction the heavier bodies push it in
+        bool squeezed = false;    // something else holds it against that push
+        btVector3 force{0, 0, 0}, torque{0, 0, 0};  // its forces for the step, put back after the solve
+    };
+    std::vector<Pressed> pressed_;
     bool structureDirty_ = true;
     // A dynamic body below fallFloor_ has fallen out of the world (World.cpp); no floor without static colliders.
     float fallFloor_ = -std::numeric_limits<float>::infinity();
