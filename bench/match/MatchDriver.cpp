@@ -6,8 +6,10 @@
 //
 // A progress line goes to standard error now and then; the last line on standard output is one JSON object:
 // sim_s, wall_s, ratio (the match once its cars are placed; loading the scene and the cars is load_s), phases
-// (name -> seconds), peak_rss_mb, winner, cars (name, place, health, laps, wrecked) and hash (positions, rotations, velocities and
-// health of every car at the end). The same seed on the same build and machine gives the same hash. Exit status:
+// (name -> seconds), peak_rss_mb, winner, cars (name, place, health, laps, wrecked), hash (positions, rotations,
+// velocities and health of every car at the end), loose_bodies and loose_below_floor (the parts that came off,
+// and those of them below the arena's floor). The same seed on the same build and machine gives the same hash.
+// Exit status:
 // 0 the match ended, 1 --max-seconds ran out first, 2 bad arguments (or a scene without a match manager).
 // --car-stats writes what each car did (MatchCarStats.h) to FILE, one JSON object a line.
 #include <sys/resource.h>
@@ -269,6 +271,19 @@ void DescribeCars(bool race, nlohmann::ordered_json& out) {
     out["hash"] = hex;
 }
 
+// The loose bodies (wheels, panels, pieces: every dynamic body that is not a car's) and how many of them lie below
+// the arena's floor (an arena's ground lies at 0 m or above).
+void DescribeLooseBodies(nlohmann::ordered_json& out) {
+    int loose = 0, below = 0;
+    for (Rigidbody* rb : Object::FindObjectsOfType<Rigidbody>()) {
+        if (rb->isKinematic() || rb->gameObject()->GetComponent<Kyvo_CarControllerV3>()) continue;
+        ++loose;
+        if (rb->transform()->position().y < -1.0f) ++below;
+    }
+    out["loose_bodies"] = loose;
+    out["loose_below_floor"] = below;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -323,6 +338,7 @@ int main(int argc, char** argv) {
     out["peak_rss_mb"] = PeakRssMb();
     out["workers"] = Jobs::workerCount();
     DescribeCars(race, out);
+    DescribeLooseBodies(out);
 
     if (!opt.carStats.empty()) {
         std::ofstream f(opt.carStats);
