@@ -700,6 +700,39 @@ TEST_F(BodyTest, AThinBoxThrownSpinningOntoATriangleMeshFloorComesToRestOnIt) {
     }
 }
 
+// Cars driven over loose parts (a torn-off panel, a lost wheel) lying on a triangle-mesh floor leave them there. A
+// wheel whose cast met the part pushed its whole tyre and spring load (thousands of newtons) onto the 1 kg body, at
+// the force point above the tyre: it spun up at thousands of radians a second and was shot through the floor.
+TEST_F(BodyTest, ACarDrivenOverALoosePartLeavesItOnTheFloor) {
+    GameObject* arena = GameObject::Create("Arena");
+    arena->AddComponent<MeshCollider>()->SetSharedMesh(wrk_test::MakeArenaMesh(64, 8000.0f, 0.0f));
+    const Vector3 parts[] = {{1.4f, 0.04f, 1.0f}, {0.8f, 0.25f, 0.8f}};  // a panel, a wheel lying flat
+    for (const Vector3& size : parts) {
+        SCOPED_TRACE(::testing::Message() << "part " << size.y << " m thick");
+        GameObject* part = GameObject::Create("Part");
+        part->transform()->SetPosition(Vector3(0.8f, 0.5f * size.y, 12.0f));  // under the left wheels' track
+        auto* box = part->AddComponent<BoxCollider>();
+        box->SetSize(size);
+        Rigidbody* rb = part->AddComponent<Rigidbody>();
+        wrk_test::CarRig car = wrk_test::MakeCar(Vector3(0.0f, 0.45f, 0.0f));
+        Seconds(0.5f);
+        car.body->SetVelocity(Vector3(0.0f, 0.0f, 10.0f));
+        float lowest = std::numeric_limits<float>::infinity(), fastest = 0.0f;
+        for (int i = 0; i < 150; ++i) {
+            car.Drive(300.0f);
+            Steps(1);
+            lowest = std::min(lowest, LowestPoint(*box));
+            fastest = std::max(fastest, rb->velocity().magnitude());
+        }
+        ASSERT_GT(car.root->transform()->position().z, 20.0f) << "the car drove over it";
+        EXPECT_GT(lowest, -0.1f) << "pressed into the floor";
+        EXPECT_LT(fastest, 15.0f) << "thrown";
+        EXPECT_NEAR(LowestPoint(*box), 0.0f, 0.05f) << "it lies on the floor";
+        Object::DestroyImmediate(car.root);
+        Object::DestroyImmediate(part);
+    }
+}
+
 // Only a squeezed light body is solved heavier: one that a heavy body runs into on a slippery floor is knocked
 // away as its own mass gives it, and the heavy body hardly slows.
 TEST_F(BodyTest, ALightBodyAHeavyOneRunsIntoKeepsItsOwnMass) {

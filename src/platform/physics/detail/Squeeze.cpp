@@ -3,16 +3,10 @@
 // Thin bodies on triangles. Bullet's convex test finds one contact point a step, and a body that slides or spins
 // on a triangle finds its earlier points gone the next step (they are kept only while they move less than 2 cm
 // along the surface). Held on one point at a time, a thin box (a wheel thrown off spinning) tilted into the
-// triangles; and a thin panel a wreck landed on was pressed into them by more than its thickness in one step.
-// Either way, once the body's middle was below the triangle the shortest way out was downwards: the contact
-// pushed it out underneath and it fell through the floor (17 of 20 test throws of a wheel; a panel under every
-// wreck dropped on it). So a thin box or hull against a triangle
-//  - looks for further points, turning itself slightly, while the pair has fewer than three (as a box against a
-//    box finds a whole face at once), and
-//  - is pushed out to the triangle's front: a contact whose normal would push it through to the back is taken
-//    along the face's normal instead, as deep as the body's lowest point lies behind the face (where that point
-//    lies over the triangle; elsewhere, past an edge, the contact stays as found).
-// Thick bodies (car bodies, crates) keep Bullet's test: their middle does not go below a surface.
+// triangles, and once its middle was below them it was pushed out underneath and fell through the floor (17 of
+// 20 such throws). A thin box or hull against a triangle therefore looks for further points, turning itself
+// slightly, while the pair has fewer than three, as a box against a box finds a whole face at once. Thick bodies
+// (car bodies, crates) keep the single point: they cannot tilt their middle below a surface.
 //
 // Light bodies squeezed between a much heavier body and what they lie on: a loose wheel under a wreck, a wheel
 // a car body scrapes over, a part pushed against a wall.
@@ -31,8 +25,6 @@
 // unchanged. It weighs its own mass again before the step's bodies move on. A light body that is merely hit or
 // lies on a heavier one keeps its mass: only the squeeze makes the ratio matter.
 #include <algorithm>
-
-#include <BulletCollision/CollisionShapes/btTriangleShape.h>
 
 #include "platform/physics/detail/World.h"
 
@@ -67,74 +59,19 @@ btVector3 PushOn(const btPersistentManifold& m, const btCollisionObject* on) {
     return m.getBody0() == on ? n : -n;
 }
 
-// Whether p (on the triangle's plane) lies over the triangle a, b, c with normal n.
-bool OverTriangle(const btVector3& p, const btVector3& a, const btVector3& b, const btVector3& c, const btVector3& n) {
-    return (b - a).cross(p - a).dot(n) >= 0 && (c - b).cross(p - b).dot(n) >= 0 && (a - c).cross(p - c).dot(n) >= 0;
-}
-
-// The contacts of a thin convex body with a triangle, pushed out to the triangle's front.
-class FrontContacts final : public btManifoldResult {
-public:
-    FrontContacts(const btManifoldResult& out, const btCollisionObjectWrapper* convex,
-                  const btCollisionObjectWrapper* triangle)
-        : btManifoldResult(out), convex_(convex), triangle_(triangle) {}
-
-    // The normal points from the triangle (the algorithm's body 1) to the convex body, pointOnB lies on the
-    // triangle, depth < 0 when they overlap.
-    void addContactPoint(const btVector3& normalOnB, const btVector3& pointOnB, btScalar depth) override {
-        const auto& tri = *static_cast<const btTriangleShape*>(triangle_->getCollisionShape());
-        const btTransform& tt = triangle_->getWorldTransform();
-        const btVector3 a = tt * tri.m_vertices1[0], b = tt * tri.m_vertices1[1], c = tt * tri.m_vertices1[2];
-        btVector3 n = (b - a).cross(c - a);
-        if (n.length2() < btScalar(1e-12) || normalOnB.dot(n) >= 0) {
-            btManifoldResult::addContactPoint(normalOnB, pointOnB, depth);
-            return;
-        }
-        n.normalize();
-        const auto& shape = *static_cast<const btConvexShape*>(convex_->getCollisionShape());
-        const btTransform& ct = convex_->getWorldTransform();
-        const btVector3 lowest = ct * shape.localGetSupportingVertex(ct.getBasis().transpose() * -n);
-        const btScalar d = (lowest - a).dot(n);
-        const btVector3 onFace = lowest - n * d;
-        if (!OverTriangle(onFace, a, b, c, n)) {
-            btManifoldResult::addContactPoint(normalOnB, pointOnB, depth);
-            return;
-        }
-        if (d < m_manifoldPtr->getContactBreakingThreshold()) btManifoldResult::addContactPoint(n, onFace, d);
-    }
-
-private:
-    const btCollisionObjectWrapper* convex_;
-    const btCollisionObjectWrapper* triangle_;
-};
-
-// The convex test of a thin body against a triangle: more points a step, pushed out to the front.
-class ThinAlgorithm final : public btConvexConvexAlgorithm {
-public:
-    ThinAlgorithm(const btCollisionAlgorithmConstructionInfo& info, const btCollisionObjectWrapper* body0,
-                  const btCollisionObjectWrapper* body1, btConvexPenetrationDepthSolver* depthSolver)
-        : btConvexConvexAlgorithm(info.m_manifold, info, body0, body1, depthSolver, 3, 3) {}
-
-    void processCollision(const btCollisionObjectWrapper* body0, const btCollisionObjectWrapper* body1,
-                          const btDispatcherInfo& info, btManifoldResult* out) override {
-        const bool triangleFirst = body0->getCollisionShape()->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE;
-        FrontContacts front(*out, triangleFirst ? body1 : body0, triangleFirst ? body0 : body1);
-        btConvexConvexAlgorithm::processCollision(body0, body1, info, triangleFirst ? out : &front);
-    }
-};
-
 }  // namespace
 
-ThinContacts::ThinContacts() : plain_(&depthSolver_) {}
+ThinContacts::ThinContacts() : plain_(&depthSolver_), multiPoint_(&depthSolver_) {
+    multiPoint_.m_numPerturbationIterations = 3;
+    multiPoint_.m_minimumPointsPerturbationThreshold = 3;
+}
 
 btCollisionAlgorithm* ThinContacts::CreateCollisionAlgorithm(btCollisionAlgorithmConstructionInfo& info,
                                                              const btCollisionObjectWrapper* body0,
                                                              const btCollisionObjectWrapper* body1) {
     const btCollisionShape* convex = body0->getCollisionShape();
     if (convex->getShapeType() == TRIANGLE_SHAPE_PROXYTYPE) convex = body1->getCollisionShape();
-    if (!Thin(*convex)) return plain_.CreateCollisionAlgorithm(info, body0, body1);
-    void* memory = info.m_dispatcher1->allocateCollisionAlgorithm(sizeof(ThinAlgorithm));
-    return new (memory) ThinAlgorithm(info, body0, body1, &depthSolver_);
+    return (Thin(*convex) ? multiPoint_ : plain_).CreateCollisionAlgorithm(info, body0, body1);
 }
 
 btScalar SqueezeSolver::solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,

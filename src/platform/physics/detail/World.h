@@ -157,7 +157,7 @@ public:
 
 private:
     btGjkEpaPenetrationDepthSolver depthSolver_;
-    btConvexConvexAlgorithm::CreateFunc plain_;
+    btConvexConvexAlgorithm::CreateFunc plain_, multiPoint_;
 };
 
 // Bullet's contact solver, with light bodies that are squeezed between a much heavier body and what they lie on
