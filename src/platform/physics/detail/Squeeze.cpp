@@ -8,6 +8,12 @@
 // slightly, while the pair has fewer than three, as a box against a box finds a whole face at once. Thick bodies
 // (car bodies, crates) keep the single point: they cannot tilt their middle below a surface.
 //
+// Light bodies under wheels. A car's wheel whose cast meets a dynamic body pushes its tyre and spring forces back
+// onto it. On a body much lighter than the car (a panel or wheel that came off, lying on the floor) those forces,
+// thousands of newtons acting outside the contact solver at the wheel's force point high above the body, spun a
+// 1 kg hood up at thousands of radians a second and shot it through the floor. The floor under such a body
+// carries them: it keeps the forces it had before the tyre solve.
+//
 // Light bodies squeezed between a much heavier body and what they lie on: a loose wheel under a wreck, a wheel
 // a car body scrapes over, a part pushed against a wall.
 //
@@ -124,6 +130,7 @@ void World::WeighSqueezedBodies(btPersistentManifold* const* manifolds, int coun
         const btScalar scale = p.heavyMass / kMaxRatio * b.getInvMass();
         p.force = b.getTotalForce();
         p.torque = b.getTotalTorque();
+        p.inertiaInverse = b.getInvInertiaDiagLocal();
         b.setMassProps(p.heavyMass / kMaxRatio, b.getLocalInertia() * scale);
         b.updateInertiaTensor();
         b.clearForces();
@@ -136,15 +143,36 @@ void World::RestoreSqueezedBodies() {
     for (Pressed& p : pressed_) {
         if (!p.squeezed) continue;
         btRigidBody& b = *p.body;
-        const Actor* actor = ActorOf(&b);
-        const BodyState& bs = *actor->body->state_;
-        b.setMassProps(bs.solverMass, bs.solverInertia);
+        // The mass as World::ApplyBodyProperties gives it, the inertia as it was.
+        b.setMassProps(std::max(ActorOf(&b)->body->mass_, 1e-7f), b.getLocalInertia());
+        b.setInvInertiaDiagLocal(p.inertiaInverse);
         b.updateInertiaTensor();
         b.clearForces();
         b.applyCentralForce(p.force);
         b.applyTorque(p.torque);
     }
     pressed_.clear();
+}
+
+void World::HoldLightGround() {
+    heldGround_.clear();
+    for (const WheelScratch& s : wheelScratch_) {
+        if (s.mode != WheelScratch::Mode::Live || !s.hit || !s.body) continue;
+        btRigidBody* ground = Dynamic(s.object);
+        if (!ground || ground->getInvMass() <= kMaxRatio * s.body->getInvMass()) continue;
+        if (std::any_of(heldGround_.begin(), heldGround_.end(), [&](const HeldGround& h) { return h.body == ground; }))
+            continue;
+        heldGround_.push_back(HeldGround{ground, ground->getTotalForce(), ground->getTotalTorque()});
+    }
+}
+
+void World::ReleaseLightGround() {
+    for (const HeldGround& h : heldGround_) {
+        h.body->clearForces();
+        h.body->applyCentralForce(h.force);
+        h.body->applyTorque(h.torque);
+    }
+    heldGround_.clear();
 }
 
 }  // namespace engine::physics_detail

@@ -73,10 +73,6 @@ struct BodyState {
     btVector3 preLin{0, 0, 0}, preAng{0, 0, 0}, preCom{0, 0, 0};
     bool hasPre = false;
     int wheelCount = 0;
-    // The mass and local inertia last given to Bullet (World::ApplyBodyProperties), to put back after a step in
-    // which the body was solved heavier (Squeeze.cpp).
-    btScalar solverMass = 1;
-    btVector3 solverInertia{0, 0, 0};
     // Fell below every static collider by World::kFallDepth and was taken out of the simulation (World.cpp).
     bool fellOut = false;
     // What the wheels' static shares were taken for (see World::StaticShares).

@@ -296,8 +296,6 @@ void World::ApplyBodyProperties(Rigidbody& rb) {
         flags &= ~btCollisionObject::CF_KINEMATIC_OBJECT;
         b->setCollisionFlags(flags);
         b->setMassProps(mass, inertia);
-        bs.solverMass = mass;
-        bs.solverInertia = inertia;
         if (b->getActivationState() == DISABLE_DEACTIVATION) b->forceActivationState(ACTIVE_TAG);
     }
     b->setFlags(b->getFlags() | BT_DISABLE_WORLD_GRAVITY);

@@ -14,9 +14,6 @@ namespace engine::physics_detail {
 
 namespace {
 
-// A dynamic ground body lighter than a tenth of the wheel's body does not take the tyre's forces back.
-constexpr btScalar kLightGroundRatio = 10;
-
 // What one wheel's cast has found so far.
 struct WheelRay {
     bool live = false;  // an enabled wheel with a cast of some length
@@ -457,12 +454,7 @@ void World::SolveWheels(float dt) {
         // The ground's own motion (a wheel on another body).
         const btRigidBody* ground = btRigidBody::upcast(s.object);
         bool groundMoves = ground && !ground->isStaticObject();
-        // A dynamic ground body takes the tyre's forces back, unless it is much lighter than the wheel's body (a
-        // wheel or panel that came off, lying on the floor): the floor under it carries them, and the tyre grips
-        // as on that floor. Pushed onto such a body alone, outside the contact solver and at the force point high
-        // above it, they spun a 1 kg hood up at thousands of radians a second and shot it through the floor.
-        bool groundDynamic = ground && !ground->isStaticOrKinematicObject() &&
-                             ground->getInvMass() <= kLightGroundRatio * b->getInvMass();
+        bool groundDynamic = ground && !ground->isStaticOrKinematicObject();
         btVector3 groundVel(0, 0, 0);
         if (groundMoves) groundVel = ground->getVelocityInLocalPoint(point - ground->getCenterOfMassPosition());
         btVector3 vPoint = b->getVelocityInLocalPoint(point - com) - groundVel;

@@ -251,7 +251,9 @@ void World::Step(float dt) {
 
     CastWheels();
     clock.Into(times_.wheelCasts);
+    HoldLightGround();
     SolveWheels(dt);
+    ReleaseLightGround();
     clock.Into(times_.tyreSolve);
 
     // Pairs of fast bodies closing in on each other take sub-steps (Continuous.cpp).

@@ -294,6 +294,8 @@ private:
     friend class SqueezeSolver;
     void WeighSqueezedBodies(btPersistentManifold* const* manifolds, int count);
     void RestoreSqueezedBodies();
+    void HoldLightGround();     // before the tyre solve
+    void ReleaseLightGround();  // after it
     // World.cpp
     void UpdateFallFloor();
     void FreezeFallenBodies();
@@ -321,8 +323,15 @@ private:
         btVector3 push{0, 0, 0};  // the direction the heavier bodies push it in
         bool squeezed = false;    // something else holds it against that push
         btVector3 force{0, 0, 0}, torque{0, 0, 0};  // its forces for the step, put back after the solve
+        btVector3 inertiaInverse{0, 0, 0};            // and its inertia
     };
     std::vector<Pressed> pressed_;
+    // Squeeze.cpp: light bodies under wheels, with their forces before the tyre solve.
+    struct HeldGround {
+        btRigidBody* body = nullptr;
+        btVector3 force{0, 0, 0}, torque{0, 0, 0};
+    };
+    std::vector<HeldGround> heldGround_;
     bool structureDirty_ = true;
     // A dynamic body below fallFloor_ has fallen out of the world (World.cpp); no floor without static colliders.
     float fallFloor_ = -std::numeric_limits<float>::infinity();
