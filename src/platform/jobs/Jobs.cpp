@@ -11,6 +11,7 @@
 #include <exception>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/io/Log.h"
 
@@ -100,7 +101,11 @@ void DropStaleHandOffs() {
     }
 }
 
+// Set at exit, and while the pool restarts with another worker count: worker tasks hand off no more.
 std::atomic<bool> g_exiting{false};
+// Worker tasks between their look at g_exiting and the hand-off to the arena: the exit waits for them before it
+// takes the arena away (a worker that saw "not exiting" could otherwise enqueue on the arena just destroyed).
+std::atomic<int> g_handingOff{0};
 
 // At exit every pending job is completed and the worker threads are ended and waited for: a worker still running
 // while the process tears down its static objects (the thread library's among them) could crash or hang the exit.
@@ -109,6 +114,7 @@ struct EndAtExit {
         if (!g_pool) return;
         g_exiting.store(true);  // no more hand-offs from here on
         Jobs::CompleteAll();
+        while (g_handingOff.load() != 0) std::this_thread::yield();
         DropStaleHandOffs();
         g_pool->arena.reset();
         g_pool->control.reset();
@@ -172,14 +178,23 @@ void WorkerTask() {
     std::shared_ptr<JobState> s;
     // Every enqueued task was preceded by one push, so the pop finds an entry.
     if (!P().ready.try_pop(s)) return;
-    for (int i = 0; i < 2 && !g_exiting.load(std::memory_order_relaxed); ++i) {
+    for (int i = 0; i < 2; ++i) {
+        // Announced before the look at g_exiting (both sequentially consistent): either the exit sees this
+        // worker and waits, or this worker sees the exit and hands nothing off.
+        g_handingOff.fetch_add(1);
+        if (g_exiting.load()) {
+            g_handingOff.fetch_sub(1);
+            break;
+        }
         int active = s->helpers.fetch_add(1, std::memory_order_relaxed) + 1;
         int left = s->chunks - s->nextChunk.load(std::memory_order_relaxed);
         if (active >= P().workers.load(std::memory_order_relaxed) || left <= active) {
             s->helpers.fetch_sub(1, std::memory_order_relaxed);
+            g_handingOff.fetch_sub(1);
             break;
         }
         Enqueue(s);
+        g_handingOff.fetch_sub(1);
     }
     RunBatches(s);
 }
@@ -263,11 +278,15 @@ JobHandle Jobs::ScheduleBatches(int count, int batchSize, std::function<void(int
 int Jobs::workerCount() { return P().workers.load(std::memory_order_relaxed); }
 
 void Jobs::SetWorkerCount(int n) {
+    // As at exit: no worker may be handing off to the arena while it is replaced.
+    const bool exiting = g_exiting.exchange(true);
     CompleteAll();
+    while (g_handingOff.load() != 0) std::this_thread::yield();
     DropStaleHandOffs();
     Pool& p = P();
     int want = n <= 0 ? std::max(1, tbb::info::default_concurrency()) : n;
     if (want != p.workers.load() || !p.arena) p.Start(want);
+    g_exiting.store(exiting);
 }
 
 int Jobs::pendingCount() { return P().pending.load(std::memory_order_acquire); }
