@@ -2,6 +2,10 @@
 // panels, a HUD of each mode, the pause overlay and a result screen (screen-*.png).
 #include "core/boot/CoreFixture.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "core/Serialization.h"
 #include "core/Tracks.h"
 #include "match/GameManagerBase.h"
@@ -103,11 +107,35 @@ TEST_F(ScreenPictures, HudsPauseAndResult) {
     Serialization::SetMoney(20750);
     MatchHud::Get().ShowGameOver("Racing\nDelmare Circuit", 2, "03:12:40", 450, 0);
     MatchHud::Get().SetupRanking(4);
-    const char* names[] = {"Vera", "You", "Bruno", "Kit"};
+    // Names and car models as long as the game's own (computer drivers have a first and a last name).
+    const char* names[] = {"Saffa Boltwood", "You", "Wendel Crankshaw", "Kit"};
+    const char* cars[] = {"Elmquist Satchel", "Car 2", "Jorvel Pole Sitter", "Car 4"};
     for (int i = 0; i < 4; ++i)
-        MatchHud::Get().SetRankingRow(i, {names[i], "Car " + std::to_string(i + 1), i < 3 ? "03:1" + std::to_string(i) + ":00" : "Racing", i == 1});
+        MatchHud::Get().SetRankingRow(i, {names[i], cars[i], i < 3 ? "03:1" + std::to_string(i) + ":00" : "Racing", i == 1});
     StepFrames(120);
     EXPECT_GT(Save("result"), 100000);
+    // Every row's texts stay inside its box: nothing bright in the gaps between the rows (the rows are found down
+    // a column just inside their left edge, left of the place numbers).
+    const engine::Image& img = Last();
+    auto screen = [&img](int x, int y) { return img.At(x, y); };  // rows top down
+    std::vector<std::pair<int, int>> boxes;  // first and last screen row of each ranking row
+    for (int y = 80, top = -1; y < 400; ++y) {
+        const bool inBox = screen(660, y)[0] > 38;
+        if (inBox && top < 0) top = y;
+        if (!inBox && top >= 0) {
+            boxes.emplace_back(top, y - 1);
+            top = -1;
+        }
+    }
+    ASSERT_EQ(boxes.size(), 4u) << "the four ranking rows";
+    for (std::size_t k = 0; k < boxes.size(); ++k) {
+        const int from = k == 0 ? boxes[0].first - 6 : boxes[k - 1].second + 1, to = boxes[k].first - 1;
+        int bright = 0;
+        for (int y = from; y <= to; ++y)
+            for (int x = 690; x < 1080; ++x)
+                if (*std::max_element(screen(x, y), screen(x, y) + 3) > 120) ++bright;
+        EXPECT_EQ(bright, 0) << "text above row " << k + 1 << " (screen rows " << from << "-" << to << ")";
+    }
 }
 
 // The garage behind the menu, and the HUD of a race and of a demolition match as they are played (the computer

@@ -489,8 +489,9 @@ void GameOver(Doc& doc) {
     rowT.Add(Prefer(-1, 40));
     rowT.Add(Img(style::PanelLight(), "UI/Sprites/PanelSmall", true));
     const int rRank = TextAt(rowT, "Rank", "1", style::kBody, V(0, 0), V(0, 1), V(24, 0), V(40, 0), "MiddleCenter", style::Text(), "Bold");
-    const int rName = TextAt(rowT, "Name", "", style::kBody, V(0, 0.5), V(0, 0.5), V(50 + 80, 8), V(160, 22), "MiddleLeft", style::Text(), "Bold");
-    const int rCar = TextAt(rowT, "Car", "", style::kSmall, V(0, 0.5), V(0, 0.5), V(50 + 80, -10), V(160, 18), "MiddleLeft", style::Muted());
+    // Name and car model take the row up to the status column: a driver's first and last name on one line.
+    const int rName = TextAt(rowT, "Name", "", style::kBody, V(0, 0.5), V(0, 0.5), V(50 + 120, 8), V(240, 22), "MiddleLeft", style::Text(), "Bold");
+    const int rCar = TextAt(rowT, "Car", "", style::kSmall, V(0, 0.5), V(0, 0.5), V(50 + 120, -10), V(240, 18), "MiddleLeft", style::Muted());
     const int rStatus = TextAt(rowT, "Status", "", style::kBody, V(1, 0.5), V(1, 0.5), V(-10 - 70, 0), V(140, 30), "MiddleRight");
     ordered rr = Comp("UIRankingRank");
     rr["txtRank"] = Ref(rRank);
