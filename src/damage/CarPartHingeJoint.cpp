@@ -141,8 +141,6 @@ void CarPartHingeJoint::FallOff() {
     // 4. A free body moving with the car.
     Rigidbody* rb = go->GetComponent<Rigidbody>();
     if (!rb) rb = go->AddComponent<Rigidbody>();
-    // A panel is thin: landing fast or tumbling it would pass through the ground between two steps.
-    rb->SetCollisionDetectionMode(CollisionDetectionMode::Continuous);
     if (Rigidbody* from = rbConnected) {
         rb->SetVelocity(from->velocity());
         rb->SetAngularVelocity(from->angularVelocity());

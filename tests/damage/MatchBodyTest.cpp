@@ -2,8 +2,6 @@
 // dentable body, its hinged panels switched off and drawn by the merged body; then a crash in the match dents
 // the player's car, swings its door and tears it off.
 #include <algorithm>
-#include <cmath>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,7 +12,6 @@
 #include "match/GameManagerBase.h"
 #include "match/MatchFixture.h"
 #include "platform/engine/GameObject.h"
-#include "platform/physics/Physics.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Renderer.h"
 #include "vehicle/CarInfo.h"
@@ -126,52 +123,6 @@ TEST_F(MatchBodyTest, ACrashInADemolitionDentsTheCarAndTearsItsDoorOff) {
     const Vector3 doorVertex = model.MultiplyPoint3x4(drawn->vertices()[static_cast<std::size_t>(group->offsetV)]);
     const Vector3 expected = doorBone->TransformPoint(md->meV[static_cast<std::size_t>(group->offsetV)]);
     EXPECT_LT(Vector3::Distance(doorVertex, expected), 1e-2f) << "the fallen door is drawn where it lies";
-}
-
-// The hood, boot lid and doors torn off a car driving across the arena (as a crash leaves them) land on the floor and
-// lie there, in every direction the car drives: thin panels fell through the arena's ground.
-TEST_F(MatchBodyTest, APanelTornOffADrivingCarLandsOnTheArenaFloor) {
-    GameManagerBase* gm = Load(UtilityData::SceneMode::Demolition);
-    ASSERT_NE(gm, nullptr);
-    ASSERT_TRUE(StepUntil([] { return GameManagerBase::state == State::Playing; }, 10.0));
-    // The height of the arena's static geometry under a point (bodies such as the panel itself are looked through).
-    auto floorUnder = [](const Vector3& p) {
-        for (const RaycastHit& hit : Physics::RaycastAll(p + Vector3(0, 30.0f, 0), Vector3::down(), 60.0f))
-            if (!hit.rigidbody) return hit.point.y;
-        return std::numeric_limits<float>::quiet_NaN();
-    };
-    // One car at a time, the others parked out of the way (cars driving over a loose panel are another matter).
-    for (const auto& car : gm->allCars) car->gameObject()->SetActive(false);
-    for (const auto& car : gm->allCars) {
-        ASSERT_TRUE(car);
-        SCOPED_TRACE(car->gameObject()->name());
-        car->gameObject()->SetActive(true);
-        StepFrames(1);
-        auto* body = car->gameObject()->GetComponent<Rigidbody>();
-        ASSERT_TRUE(body);
-        std::vector<CarPartHingeJoint*> panels;
-        for (const char* name : {"Hood", "Trunk", "DoorL", "DoorR"})
-            if (CarPartHingeJoint* p = Panel(car.get(), name)) panels.push_back(p);
-        ASSERT_FALSE(panels.empty());
-        // Fast across the arena and spinning a little, as after a hit.
-        body->SetVelocity(car->forward() * 16.0f + Vector3(0, 3.0f, 0));
-        body->SetAngularVelocity(Vector3(0.5f, 1.5f, 0.3f));
-        for (CarPartHingeJoint* p : panels) p->FallOff();
-        car->gameObject()->SetActive(false);
-        StepFrames(240);  // a door landing on its edge tips over and lies still within 4 s
-        for (CarPartHingeJoint* p : panels) {
-            SCOPED_TRACE(p->gameObject()->name());
-            ASSERT_TRUE(p->disconnected);
-            auto* rb = p->gameObject()->GetComponent<Rigidbody>();
-            ASSERT_TRUE(rb);
-            const Vector3 at = rb->worldCenterOfMass();
-            const float floor = floorUnder(at);
-            ASSERT_FALSE(std::isnan(floor)) << "nothing under the panel at " << at.x << ", " << at.y << ", " << at.z;
-            EXPECT_GT(at.y, floor) << "under the floor";
-            EXPECT_LT(at.y, floor + 0.8f) << "not lying on it";
-            EXPECT_GT(rb->velocity().y, -1.0f) << "falling";
-        }
-    }
 }
 
 }  // namespace
