@@ -11,6 +11,7 @@
 #include "platform/io/Log.h"
 #include "platform/physics/Rigidbody.h"
 #include "platform/render/Renderer.h"
+#include "vehicle/CarInfo.h"
 
 #include <algorithm>
 
@@ -43,6 +44,8 @@ bool GarageShowroom::Show(int carId) {
     if (!c) return false;
     car = Ref<GameObject>(c);
     match::ApplyCatalogueCar(c->transform(), carId);
+    // In the player's own colours and parts, as the matches show it.
+    if (auto* info = c->GetComponent<CarInfo>()) info->ApplyCarSettings(nullptr, true, false, false);
     if (auto* rb = c->GetComponent<engine::Rigidbody>()) rb->SetIsKinematic(true);
     fitFrames_ = 3;
     if (GarageCamera* g = cam.get()) {

@@ -427,6 +427,21 @@ TEST_F(HudInRace, TheMenuShowsTheSelectedCarInTheGarage) {
     CarInfo* info = car->GetComponent<CarInfo>();
     ASSERT_TRUE(info && info->data);
     EXPECT_EQ(info->data->saveID, PlayerData::SelectedCar()) << "the selected car is on show";
+    // In the player's saved body colour, as in the matches (not the paint its template comes with).
+    auto paintOf = [](GameObject& c) {
+        for (engine::Renderer* r : c.GetComponentsInChildren<engine::Renderer>())
+            for (const auto& m : r->sharedMaterials())
+                if (m && m->HasProperty("_Color0")) return m->GetColor("_Color0");
+        return engine::Color(-1, -1, -1, -1);
+    };
+    const CarCustomization* cc = CarCustomization::I();
+    ASSERT_TRUE(cc && !cc->colors.empty());
+    const engine::Color saved =
+        cc->colors[static_cast<std::size_t>(CarCustomization::GetBodyColorIndex(*info->data))].color;
+    const engine::Color shown = paintOf(*car);
+    EXPECT_NEAR(shown.r, saved.r, 1e-3f);
+    EXPECT_NEAR(shown.g, saved.g, 1e-3f);
+    EXPECT_NEAR(shown.b, saved.b, 1e-3f);
     auto* rb = car->GetComponent<engine::Rigidbody>();
     ASSERT_NE(rb, nullptr);
     EXPECT_TRUE(rb->isKinematic()) << "the car stands still";
