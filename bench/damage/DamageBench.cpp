@@ -3,7 +3,9 @@
 // A crash-heavy physics step of eight cars against a contact-free one, without the deformation: at most twice.
 // Measured (Release, one core, before and after in turn, best of three; only the ratios compare): 2.06 while the
 // yard's ground lay in 8192 one-triangle tiles (a fixed cost of every step), 2.51 with the ground one collider,
-// 2.11 with sub-steps that end where a fast pair meets (contact-free 21.7 us, crash-heavy 45.8 us in that run).
+// 2.11 with sub-steps that end where a fast pair meets (contact-free 21.7 us, crash-heavy 45.8 us in that run);
+// contact-begin delivery without heap lists and type look-ups a component: 2.16 -> 2.11 (best of three each, in
+// turn with the build before it).
 #include <benchmark/benchmark.h>
 
 #include <chrono>

@@ -1,7 +1,9 @@
 // Components, behaviours and game objects: creation, enabling, destruction and freeing.
 #include <algorithm>
 
+#include <array>
 #include <atomic>
+#include <typeinfo>
 #include <unordered_set>
 #include <utility>
 
@@ -19,17 +21,55 @@ namespace engine {
 using detail::W;
 
 namespace {
-std::vector<Ref<Component>> SnapshotComponents(const GameObject& go) {
-    std::vector<Ref<Component>> r;
-    r.reserve(go.components().size());
-    for (auto& c : go.components()) r.emplace_back(c.get());
+// A list of handles taken before hooks run, so that hooks may add or destroy components and children meanwhile.
+// Contact and activation hooks run many times a frame in a crash: lists of up to kInline handles stay on the
+// stack.
+template <class T>
+class Snapshot {
+public:
+    static constexpr std::size_t kInline = 24;
+    explicit Snapshot(std::size_t n) : n_(n) {
+        if (n > kInline) heap_.resize(n);
+    }
+    Ref<T>& operator[](std::size_t i) { return n_ > kInline ? heap_[i] : inline_[i]; }
+    Ref<T>* begin() { return n_ > kInline ? heap_.data() : inline_; }
+    Ref<T>* end() { return begin() + n_; }
+
+private:
+    std::size_t n_;
+    Ref<T> inline_[kInline];
+    std::vector<Ref<T>> heap_;
+};
+
+// The component as a behaviour, or nullptr. Contact hooks ask this of every component of a car several times a
+// frame in a crash; a failing dynamic_cast compares type names along the whole base chain, so the answer is kept
+// for each dynamic type (a type's answer never changes).
+Behaviour* AsBehaviour(Component* c) {
+    if (!c) return nullptr;
+    struct Known {
+        const std::type_info* type;
+        bool behaviour;
+    };
+    static thread_local std::array<Known, 64> known{};
+    static thread_local std::size_t count = 0;
+    const std::type_info* type = &typeid(*c);
+    for (std::size_t i = 0; i < count; ++i)
+        if (known[i].type == type) return known[i].behaviour ? static_cast<Behaviour*>(c) : nullptr;
+    auto* b = dynamic_cast<Behaviour*>(c);
+    if (count < known.size()) known[count++] = {type, b != nullptr};
+    return b;
+}
+
+Snapshot<Component> SnapshotComponents(const GameObject& go) {
+    const auto& components = go.components();
+    Snapshot<Component> r(components.size());
+    for (std::size_t i = 0; i < components.size(); ++i) r[i] = Ref<Component>(components[i].get());
     return r;
 }
-std::vector<Ref<GameObject>> SnapshotChildren(const GameObject& go) {
-    std::vector<Ref<GameObject>> r;
+Snapshot<GameObject> SnapshotChildren(const GameObject& go) {
     Transform* t = go.transform();
-    r.reserve(std::size_t(t->childCount()));
-    for (int i = 0; i < t->childCount(); ++i) r.emplace_back(t->GetChild(i)->gameObject());
+    Snapshot<GameObject> r(std::size_t(t->childCount()));
+    for (int i = 0; i < t->childCount(); ++i) r[std::size_t(i)] = Ref<GameObject>(t->GetChild(i)->gameObject());
     return r;
 }
 }  // namespace
@@ -156,19 +196,19 @@ Component* GameObject::AttachComponent(std::unique_ptr<Component> component, std
 
 void GameObject::SendContactBegin(const Collision& collision) {
     for (auto& ref : SnapshotComponents(*this)) {
-        auto* b = dynamic_cast<Behaviour*>(ref.get());
+        auto* b = AsBehaviour(ref.get());
         if (b && b->runsHooks()) Internal::Call(*b, [&] { b->OnContactBegin(collision); });
     }
 }
 void GameObject::SendTriggerEnter(Collider& other) {
     for (auto& ref : SnapshotComponents(*this)) {
-        auto* b = dynamic_cast<Behaviour*>(ref.get());
+        auto* b = AsBehaviour(ref.get());
         if (b && b->runsHooks()) Internal::Call(*b, [&] { b->OnTriggerEnter(other); });
     }
 }
 void GameObject::SendTriggerExit(Collider& other) {
     for (auto& ref : SnapshotComponents(*this)) {
-        auto* b = dynamic_cast<Behaviour*>(ref.get());
+        auto* b = AsBehaviour(ref.get());
         if (b && b->runsHooks()) Internal::Call(*b, [&] { b->OnTriggerExit(other); });
     }
 }

@@ -88,6 +88,42 @@ TEST_F(BodyTest, DestroyingObjectsDuringContactDeliveryIsSafe) {
     EXPECT_EQ(wrecker->calls, 3);
 }
 
+// On its contact: destroys the object's last recorder and adds a new one.
+class Meddler : public Behaviour {
+public:
+    Ref<Recorder> added;
+    void OnContactBegin(const Collision&) override {
+        auto recorders = gameObject()->GetComponents<Recorder>();
+        if (!recorders.empty()) Object::Destroy(recorders.back());
+        added = gameObject()->AddComponent<Recorder>();
+    }
+};
+
+// Short and long component lists alike: each behaviour there when the contact begins hears of it once, one
+// destroyed meanwhile before its turn does not, one added meanwhile does not.
+TEST_F(BodyTest, AContactReachesTheBehavioursPresentWhenItBegan) {
+    for (int recorders : {3, 40}) {
+        SCOPED_TRACE(recorders);
+        BoxCollider* floor = MakeFloor();
+        Rigidbody* crate = Crate(Vector3(0.0f, 1.0f, 0.0f));
+        GameObject* go = crate->gameObject();
+        std::vector<Ref<Recorder>> first;
+        first.emplace_back(go->AddComponent<Recorder>());
+        auto* meddler = go->AddComponent<Meddler>();
+        for (int i = 1; i < recorders; ++i) first.emplace_back(go->AddComponent<Recorder>());
+        Seconds(1.0f);
+        ASSERT_NE(meddler->added.get(), nullptr);
+        EXPECT_TRUE(meddler->added->contacts.empty());
+        EXPECT_EQ(first.back().get(), nullptr);
+        for (std::size_t i = 0; i + 1 < first.size(); ++i) {
+            ASSERT_NE(first[i].get(), nullptr);
+            EXPECT_EQ(first[i]->contacts.size(), 1u) << "recorder " << i;
+        }
+        Object::DestroyImmediate(go);
+        Object::DestroyImmediate(floor->gameObject());
+    }
+}
+
 TEST_F(BodyTest, TriggerEnterAndExitReachBothSides) {
     GameObject* zone = GameObject::Create("Zone");
     zone->transform()->SetPosition(Vector3(0.0f, 5.0f, 0.0f));

@@ -90,6 +90,7 @@ void World::AddContactEvents(std::size_t first, std::size_t end) {
         Collider* self = side == 0 ? pair.c0 : pair.c1;
         Collider* other = side == 0 ? pair.c1 : pair.c0;
         Collision col;
+        col.contacts.reserve(end - first);
         btVector3 sum(0, 0, 0), impulse(0, 0, 0);
         for (std::size_t k = first; k < end; ++k) {
             const TouchEntry& e = touches[k];
@@ -122,8 +123,12 @@ void World::AddContactEvents(std::size_t first, std::size_t end) {
 }
 
 void World::DispatchContacts() {
-    std::vector<ContactEvent> contacts;
-    std::vector<TriggerEvent> triggers;
+    // The records are taken out before delivery (a callback may step the world again) and their lists go back
+    // empty afterwards, so that the next step fills them without growing them anew.
+    std::vector<ContactEvent> contacts = std::move(spareContactEvents_);
+    std::vector<TriggerEvent> triggers = std::move(spareTriggerEvents_);
+    contacts.clear();
+    triggers.clear();
     contacts.swap(contactEvents_);
     triggers.swap(triggerEvents_);
     for (auto& e : contacts) {
@@ -138,6 +143,10 @@ void World::DispatchContacts() {
         if (e.enter) go->SendTriggerEnter(*other);
         else go->SendTriggerExit(*other);
     }
+    contacts.clear();
+    triggers.clear();
+    spareContactEvents_ = std::move(contacts);
+    spareTriggerEvents_ = std::move(triggers);
 }
 
 }  // namespace engine::physics_detail

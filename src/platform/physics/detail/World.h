@@ -363,6 +363,8 @@ private:
     };
     std::vector<ContactEvent> contactEvents_;
     std::vector<TriggerEvent> triggerEvents_;
+    std::vector<ContactEvent> spareContactEvents_;  // emptied lists of the last delivery, kept for their room
+    std::vector<TriggerEvent> spareTriggerEvents_;
     std::vector<std::pair<Joint*, Ref<Joint>>> brokenJoints_;
 
     // Wheels: one scratch entry a wheel in the order of wheels_, filled by the phases of the wheel step.
