@@ -138,6 +138,26 @@ TEST_F(ScreenPictures, HudsPauseAndResult) {
     }
 }
 
+// The free-drive menu opened over the free-drive HUD: it covers the player's dashboard in the bottom right corner
+// (the dial reached over the menu's "Continue" button when the menu lay under the player's HUD).
+TEST_F(ScreenPictures, TheFreeDriveMenuLiesOverThePlayersDashboard) {
+    UtilityData::sceneMode = UtilityData::SceneMode::FreeDrive;
+    GameObject* hud = engine::Object::Instantiate(GamePrefabs::I()->uiCanvasFreedrive);
+    ASSERT_NE(hud, nullptr);
+    engine::Transform* menu = hud->transform()->Find("Menu");
+    ASSERT_NE(menu, nullptr);
+    // Inside the "Continue" button: left of its label, and where the dashboard's dial lies under its right end.
+    const int y = 575, plainX = 780, dialX = 1025;
+    auto grey = [](const uint8_t* p) { return (int(p[0]) + int(p[1]) + int(p[2])) / 3; };
+    Save("freedrive-closed");
+    const int under = grey(Last().At(dialX, y));
+    menu->gameObject()->SetActive(true);
+    Save("freedrive-menu");
+    const int button = grey(Last().At(plainX, y)), over = grey(Last().At(dialX, y));
+    EXPECT_GT(std::abs(under - button), 8) << "the dial's ring lies where the button will be (else this shows nothing): " << under << " against " << button;
+    EXPECT_LE(std::abs(over - button), 4) << "the button shows whole over the dial: " << over << " against " << button;
+}
+
 // The garage behind the menu, and the HUD of a race and of a demolition match as they are played (the computer
 // drives the player's car).
 TEST_F(ScreenPictures, TheGarageAndLiveMatchHuds) {

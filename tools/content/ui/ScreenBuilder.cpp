@@ -1,5 +1,6 @@
 #include "ScreenBuilder.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace screens {
@@ -44,6 +45,12 @@ ordered& Node::Component(int id) {
 Node& Node::Child(const std::string& name) {
     children_.push_back(std::make_unique<Node>(doc_, name));
     return *children_.back();
+}
+
+void Node::Raise(const Node& child) {
+    auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
+    if (it == children_.end()) throw std::runtime_error(child.name() + " is not a child of " + name_);
+    std::rotate(it, it + 1, children_.end());
 }
 
 ordered Node::Json() const {

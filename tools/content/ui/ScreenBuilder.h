@@ -78,6 +78,8 @@ public:
     // A component of this node added before, for fields set once later ids are known.
     ordered& Component(int id);
     Node& Child(const std::string& name);
+    // Moves a child of this node behind its siblings, so that it draws over them.
+    void Raise(const Node& child);
     ordered Json() const;
 
 private:

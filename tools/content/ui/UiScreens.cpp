@@ -605,7 +605,8 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
     const int pauseId = pauseBtn.Add(pb);
     Node& picon = pauseBtn.Child("Icon").Fill(12, 12, 12, 12);
     Icon(picon, "UI/Sprites/Pause");
-    Node& menu = modeHud.Child("Menu").Fill().Active(false);
+    // The in-match menu lies over everything else of the HUD (raised at the end).
+    Node& menu = root.Child("Menu").Fill().Active(false);
     ordered& mh = modeHud.Component(modeId);
     mh["txtCountdown"] = Ref(countdown);
     mh["imgFadeIn"] = Ref(fadeId);
@@ -886,6 +887,7 @@ void Hud(Doc& doc, Mode mode, const std::vector<MapInfo>& maps) {
     }
     touch.Component(mobileId)["steeringControls"] = sets;
 
+    root.Raise(menu);
     FpsOverlay(root);
 }
 
